@@ -1,0 +1,99 @@
+// The app's persistent settings: typed values (bool, int, float, double, string)
+// under string keys, kept in one SQLite database, "UserDefault.sqlite", in the
+// writable directory. The process owns the one instance (getInstance opens it on first
+// use, destroyInstance commits and closes it). Writes go into an open transaction and
+// are visible to reads at once; flush commits them, and once it returns they survive
+// the death of the process (write-ahead log, synced on commit).
+//
+// How it fails: it never throws and never stops the app. A database that cannot be
+// opened (no writable directory, no permission) gives the defaults and drops writes,
+// with one log line naming the file and the reason. A file that is not a readable
+// database is renamed to "UserDefault.sqlite.corrupt-<time>-<n>" (never deleted or
+// overwritten), logged once, and the store starts empty. Main thread only.
+//
+// Reading a key under another type than it was written converts: numbers convert
+// between int, float, double and bool (non-zero is true; a fraction read as int is
+// cut towards zero, clamped to the int range); a string converts to a number only
+// when the whole string is one ("12", "-3.5", "true"/"false" for bool), otherwise the
+// default is returned; a number read as a string is its shortest exact decimal form
+// ("42", "0.5"); a bool is stored as the integer 0 or 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class UserDefault {
+public:
+    static constexpr const char* kFileName = "UserDefault.sqlite";
+
+    // Opens the store in the current writable directory on the first call.
+    static UserDefault* getInstance();
+    // Commits pending writes and closes; the next getInstance opens again, in the
+    // writable directory of that moment.
+    static void destroyInstance();
+
+    // Each returns defaultValue for an absent key, a null key or an unavailable store.
+    bool getBoolForKey(const char* key, bool defaultValue = false);
+    int getIntegerForKey(const char* key, int defaultValue = 0);
+    float getFloatForKey(const char* key, float defaultValue = 0.0f);
+    double getDoubleForKey(const char* key, double defaultValue = 0.0);
+    std::string getStringForKey(const char* key, const std::string& defaultValue = "");
+
+    void setBoolForKey(const char* key, bool value);
+    void setIntegerForKey(const char* key, int value);
+    void setFloatForKey(const char* key, float value);
+    void setDoubleForKey(const char* key, double value);
+    void setStringForKey(const char* key, const std::string& value);
+    void deleteValueForKey(const char* key);
+
+    // Commits the writes made since the last flush; false when the commit failed (the
+    // writes stay pending, a later flush tries again) or the store is unavailable.
+    bool flush();
+
+    bool hasKey(const char* key);
+    // Every stored key, flushed or not, in byte order.
+    std::vector<std::string> getKeys();
+
+    // False when the database could not be opened: reads give defaults, writes drop.
+    bool isAvailable() const { return _db != nullptr; }
+    // The database file this instance opened (or tried to open).
+    const std::string& getFilePath() const { return _path; }
+
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+private:
+    enum class OpenResult { kOk, kUnreadable, kUnavailable };
+
+    explicit UserDefault(std::string path);
+    ~UserDefault();
+
+    void open();
+    OpenResult tryOpen(std::string& reason);
+    void close();
+    bool moveAside(std::string& movedTo, std::string& error);
+
+    // Runs fn(statement) on the key's row; false when the key is absent.
+    template <typename Fn> bool readValue(const char* key, Fn&& fn);
+    // Binds key and value (bindValue binds parameter 2) and stores them.
+    template <typename Bind> void writeValue(const char* key, Bind&& bindValue);
+    bool beginPending();
+    void logFailure(const char* action, int code);
+
+    std::string _path;
+    sqlite3* _db = nullptr;
+    sqlite3_stmt* _select = nullptr;
+    sqlite3_stmt* _upsert = nullptr;
+    sqlite3_stmt* _delete = nullptr;
+    sqlite3_stmt* _keys = nullptr;
+    // One line until the next successful flush: a store whose disk is full would
+    // otherwise log on every write.
+    bool _failureLogged = false;
+};
+
+} // namespace engine

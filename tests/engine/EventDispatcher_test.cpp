@@ -1,0 +1,105 @@
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+#include "engine/Touch.h"
+#include "support/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::TestDriver;
+
+namespace {
+
+class EventDispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene = Scene::create();
+        driver.runScene(scene);
+    }
+
+    // A listener on a new layer at z; it claims every touch when `claims` and records what reached it.
+    EventListenerTouchOneByOne* listen(const std::string& name, int z, bool claims, bool swallows)
+    {
+        auto* layer = Layer::create();
+        scene->addChild(layer, z);
+        layers[name] = layer;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(swallows);
+        listener->onTouchBegan = [=](Touch* t, Event*) {
+            events.push_back(name + " began " + std::to_string(t->getId()));
+            return claims;
+        };
+        listener->onTouchMoved = [=](Touch*, Event*) { events.push_back(name + " moved"); };
+        listener->onTouchEnded = [=](Touch*, Event*) { events.push_back(name + " ended"); };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                              layer);
+        return listener;
+    }
+
+    TestDriver driver{TestDriver::Options{"/nonexistent/", true, 1}};
+    Scene* scene = nullptr;
+    std::map<std::string, Layer*> layers;
+    std::vector<std::string> events;
+};
+
+TEST_F(EventDispatcherTest, TheNodeDrawnOnTopIsAskedFirstAndASwallowingClaimHidesTheTouch)
+{
+    listen("bottom", 0, true, false);
+    listen("top", 5, true, true);
+    listen("middle", 2, false, false);
+    driver.drag(Vec2(10, 10), Vec2(20, 20), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"top began 0", "top moved", "top ended"}));
+}
+
+TEST_F(EventDispatcherTest, ANonSwallowingClaimLetsTheTouchGoOnAndOnlyClaimersGetTheRest)
+{
+    listen("bottom", 0, true, false);
+    listen("top", 5, true, false);
+    listen("middle", 2, false, false);
+    driver.drag(Vec2(10, 10), Vec2(20, 20), 1, 3);
+    EXPECT_EQ(events, (std::vector<std::string>{"top began 3", "middle began 3", "bottom began 3",
+                                                "top moved", "bottom moved", "top ended", "bottom ended"}));
+}
+
+TEST_F(EventDispatcherTest, ListenersOfNodesOutsideTheRunningSceneOrRemovedAreNotAsked)
+{
+    listen("kept", 0, true, false);
+    listen("removed", 1, true, false);
+    listen("detached", 2, true, false);
+    layers["removed"]->removeFromParentAndCleanup(true);
+    layers["detached"]->retain();
+    layers["detached"]->removeFromParentAndCleanup(false);
+    driver.tap(Vec2(1, 1));
+    EXPECT_EQ(events, (std::vector<std::string>{"kept began 0", "kept ended"}));
+    layers["detached"]->release();
+}
+
+TEST_F(EventDispatcherTest, AListenerRemovedDuringDispatchIsNotCalledAgain)
+{
+    auto* first = listen("first", 2, true, false);
+    listen("second", 1, true, false);
+    first->onTouchBegan = [&](Touch*, Event*) {
+        events.push_back("first began");
+        layers["second"]->removeFromParentAndCleanup(true);
+        return true;
+    };
+    driver.tap(Vec2(1, 1));
+    EXPECT_EQ(events, (std::vector<std::string>{"first began", "first ended"}));
+}
+
+TEST_F(EventDispatcherTest, BackKeyReachesKeyboardListenersOnRelease)
+{
+    std::vector<EventKeyboard::KeyCode> released;
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [&](EventKeyboard::KeyCode key, Event*) { released.push_back(key); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, scene);
+    driver.backKey();
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0], EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(EventKeyboard::KeyCode::KEY_ESCAPE, EventKeyboard::KeyCode::KEY_BACK);
+}
+
+} // namespace
