@@ -2,6 +2,7 @@
 
 #include "engine/ActionManager.h"
 #include "engine/AudioBackend.h"
+#include "engine/GLView.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
@@ -78,6 +79,20 @@ void Director::startAnimation()
     _animating = true;
 }
 
+void Director::setOpenGLView(GLView* view)
+{
+    if (view == _view) {
+        return;
+    }
+    if (view) {
+        view->retain();
+    }
+    if (_view) {
+        _view->release();
+    }
+    _view = view;
+}
+
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
 {
     if (width <= 0 || height <= 0) {
@@ -90,15 +105,26 @@ void Director::setDesignResolutionSize(float width, float height, ResolutionPoli
 
 void Director::setFrameSize(float width, float height)
 {
-    if (width > 0 && height > 0) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    if (_view) {
+        _view->setFrameSize(width, height);
+    } else {
         _frameSize = Size(width, height);
     }
 }
 
+Size Director::getFrameSize() const
+{
+    return _view ? _view->getFrameSize() : _frameSize;
+}
+
 Vec2 Director::convertToGL(const Vec2& framePoint) const
 {
-    const float sx = _designSize.width / _frameSize.width;
-    const float sy = _designSize.height / _frameSize.height;
+    const Size frame = getFrameSize();
+    const float sx = _designSize.width / frame.width;
+    const float sy = _designSize.height / frame.height;
     return {framePoint.x * sx, _designSize.height - framePoint.y * sy};
 }
 
@@ -170,6 +196,9 @@ void Director::reset()
     _eventDispatcher->cancelAllTouches();
     _eventDispatcher->removeAllEventListeners();
     _input.clear();
+    setOpenGLView(nullptr);
+    _displayStats = false;
+    _animationInterval = 1.0 / 60.0;
     _paused = false;
     _animating = true;
     _designSize = Size(1280, 720);

@@ -20,6 +20,7 @@ namespace engine {
 
 class ActionManager;
 class AutoreleasePool;
+class GLView;
 class Scene;
 class Scheduler;
 
@@ -51,12 +52,18 @@ public:
     void setAnimationInterval(double seconds) { _animationInterval = seconds; }
     double getAnimationInterval() const { return _animationInterval; }
 
+    // The view (not yet opened window) the game draws into; the director retains it.
+    void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const { return _view; }
+    void setDisplayStats(bool shown) { _displayStats = shown; }
+    bool isDisplayStats() const { return _displayStats; }
+
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return _designSize; }
     ResolutionPolicy getResolutionPolicy() const { return _policy; }
-    // The size of the window in pixels.
+    // The size of the window in pixels: the view's when there is one.
     void setFrameSize(float width, float height);
-    Size getFrameSize() const { return _frameSize; }
+    Size getFrameSize() const;
     Size getVisibleSize() const { return _designSize; }
     Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     Size getWinSize() const { return _designSize; }
@@ -91,6 +98,8 @@ private:
     EventDispatcher* _eventDispatcher;
     AutoreleasePool* _pool; // the process-wide default pool, drained every frame
 
+    GLView* _view = nullptr; // retained
+    bool _displayStats = false;
     Scene* _runningScene = nullptr; // retained
     Scene* _nextScene = nullptr;    // retained
 

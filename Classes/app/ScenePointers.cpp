@@ -1,0 +1,4 @@
+#include "app/ScenePointers.h"
+
+MainScene* mainScene = nullptr;
+GameScene* gameScene_ = nullptr;
