@@ -60,6 +60,9 @@ void Director::switchToNextScene()
     _runningScene = next;
     next->onEnter();
     next->onEnterTransitionDidFinish();
+    if (_sceneSwitchObserver) {
+        _sceneSwitchObserver(next);
+    }
 }
 
 void Director::pause()

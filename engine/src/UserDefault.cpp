@@ -19,6 +19,7 @@ namespace engine {
 namespace {
 
 UserDefault* s_instance = nullptr;
+UserDefault::WriteObserver s_writeObserver;
 
 // The write-ahead log makes a commit one append and one sync of the log file, and a
 // process killed at any point leaves either the old or the new values. FULL syncs the
@@ -94,6 +95,13 @@ std::string oneLine(std::string_view text)
 std::string shortestText(double value)
 {
     char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, ptr) : std::string();
+}
+
+std::string shortestText(float value)
+{
+    char buffer[32];
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, ptr) : std::string();
 }
@@ -474,23 +482,43 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     return value;
 }
 
+void UserDefault::setWriteObserver(WriteObserver observer)
+{
+    s_writeObserver = std::move(observer);
+}
+
+void UserDefault::notifyWrite(const char* key, const std::string& value)
+{
+    if (s_writeObserver && key) {
+        s_writeObserver(key, value);
+    }
+}
+
 void UserDefault::setBoolForKey(const char* key, bool value)
 {
+    notifyWrite(key, value ? "true" : "false");
     writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value ? 1 : 0); });
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value)
 {
+    notifyWrite(key, std::to_string(value));
     writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value); });
 }
 
 void UserDefault::setFloatForKey(const char* key, float value)
 {
-    // Every float is exactly a double, so the REAL column gives back the same float.
-    setDoubleForKey(key, static_cast<double>(value));
+    notifyWrite(key, shortestText(value));
+    writeDouble(key, static_cast<double>(value));
 }
 
 void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    notifyWrite(key, shortestText(value));
+    writeDouble(key, value);
+}
+
+void UserDefault::writeDouble(const char* key, double value)
 {
     writeValue(key, [&](sqlite3_stmt* statement) {
         if (std::isnan(value)) {
@@ -504,6 +532,7 @@ void UserDefault::setDoubleForKey(const char* key, double value)
 
 void UserDefault::setStringForKey(const char* key, const std::string& value)
 {
+    notifyWrite(key, value);
     writeValue(key, [&](sqlite3_stmt* statement) {
         sqlite3_bind_text(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     });
@@ -511,6 +540,7 @@ void UserDefault::setStringForKey(const char* key, const std::string& value)
 
 void UserDefault::deleteValueForKey(const char* key)
 {
+    notifyWrite(key, "");
     if (!_db || !key || !beginPending()) {
         return;
     }

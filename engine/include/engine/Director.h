@@ -74,6 +74,12 @@ public:
     void queueTouch(EventTouch::EventCode code, int touchId, const Vec2& location);
     void queueKey(EventKeyboard::KeyCode key, bool pressed);
 
+    // Told of each scene switch with the scene that has just entered (event logs).
+    void setSceneSwitchObserver(std::function<void(Scene*)> observer)
+    {
+        _sceneSwitchObserver = std::move(observer);
+    }
+
     // Draws the running scene; installed by the renderer. Without one nothing is drawn.
     void setSceneDrawer(std::function<void(Scene*)> drawer) { _drawer = std::move(drawer); }
 
@@ -122,6 +128,7 @@ private:
     std::deque<QueuedInput> _input;
 
     std::function<void(Scene*)> _drawer;
+    std::function<void(Scene*)> _sceneSwitchObserver;
     uint64_t _totalFrames = 0;
     float _deltaTime = 0.0f;
     double _totalTime = 0.0;

@@ -19,6 +19,7 @@
 // ("42", "0.5"); a bool is stored as the integer 0 or 1.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     // The database file this instance opened (or tried to open).
     const std::string& getFilePath() const { return _path; }
 
+    // Told of every set and delete (value as text, "" for a delete), for event logs.
+    // One observer for the process; it outlives instances. Null clears it.
+    using WriteObserver = std::function<void(const std::string& key, const std::string& value)>;
+    static void setWriteObserver(WriteObserver observer);
+
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
 
@@ -83,6 +89,9 @@ private:
     // Binds key and value (bindValue binds parameter 2) and stores them.
     template <typename Bind> void writeValue(const char* key, Bind&& bindValue);
     bool beginPending();
+    static void notifyWrite(const char* key, const std::string& value);
+    // Every float is exactly a double, so the REAL column gives back the same float.
+    void writeDouble(const char* key, double value);
     void logFailure(const char* action, int code);
 
     std::string _path;
