@@ -29,6 +29,11 @@ EventDispatcher::~EventDispatcher()
     for (auto& entry : _touches) {
         entry.second->release();
     }
+    for (auto& entry : _claims) {
+        for (EventListener* listener : entry.second) {
+            listener->release();
+        }
+    }
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
@@ -246,54 +251,11 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int touchId, con
     touch->retain();
 
     ++_dispatching;
-    std::vector<EventListener*> listeners = listenersInPriorityOrder(true);
-    for (EventListener* listener : listeners) {
-        listener->retain();
-    }
     EventTouch event(code);
-    for (EventListener* base : listeners) {
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
-        if (code == EventTouch::EventCode::BEGAN) {
-            if (!isListening(listener) || !listener->onTouchBegan) {
-                continue;
-            }
-            event.setCurrentTarget(listener->_node);
-            const bool claimed = listener->onTouchBegan(touch, &event);
-            if (claimed && listener->_registered) {
-                listener->_claimedTouches.push_back(touchId);
-                if (listener->_swallow) {
-                    break;
-                }
-            }
-        } else {
-            auto claim =
-                std::find(listener->_claimedTouches.begin(), listener->_claimedTouches.end(), touchId);
-            if (claim == listener->_claimedTouches.end()) {
-                continue;
-            }
-            const bool finishing = code != EventTouch::EventCode::MOVED;
-            if (finishing) {
-                listener->_claimedTouches.erase(claim);
-            }
-            if (isListening(listener)) {
-                event.setCurrentTarget(listener->_node);
-                const auto& handler = code == EventTouch::EventCode::MOVED   ? listener->onTouchMoved
-                                      : code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
-                                                                             : listener->onTouchCancelled;
-                if (handler) {
-                    handler(touch, &event);
-                }
-            }
-            if (listener->_swallow) {
-                break;
-            }
-        }
-        if (event.isStopped()) {
-            break;
-        }
-    }
-    for (EventListener* listener : listeners) {
-        listener->release();
+    if (code == EventTouch::EventCode::BEGAN) {
+        offerBegan(touch, event);
+    } else {
+        deliverToClaimers(touch, event);
     }
     if (--_dispatching == 0) {
         purgeUnregistered();
@@ -307,6 +269,74 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, int touchId, con
         }
     }
     touch->release();
+}
+
+void EventDispatcher::offerBegan(Touch* touch, EventTouch& event)
+{
+    std::vector<EventListener*> listeners = listenersInPriorityOrder(true);
+    for (EventListener* listener : listeners) {
+        listener->retain();
+    }
+    std::vector<EventListenerTouchOneByOne*> claims;
+    for (EventListener* base : listeners) {
+        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+        if (!isListening(listener) || !listener->onTouchBegan) {
+            continue;
+        }
+        event.setCurrentTarget(listener->_node);
+        const bool claimed = listener->onTouchBegan(touch, &event);
+        if (claimed && listener->_registered) {
+            listener->retain();
+            claims.push_back(listener);
+            if (listener->_swallow) {
+                break;
+            }
+        }
+        if (event.isStopped()) {
+            break;
+        }
+    }
+    for (EventListener* listener : listeners) {
+        listener->release();
+    }
+    // Stored last: a handler may itself have dispatched input.
+    std::vector<EventListenerTouchOneByOne*>& stored = _claims[touch->getId()];
+    stored.insert(stored.end(), claims.begin(), claims.end());
+}
+
+void EventDispatcher::deliverToClaimers(Touch* touch, EventTouch& event)
+{
+    // Only the claimers hear the rest of a touch, in the order they claimed it; a
+    // swallowing claimer was the last one asked, so no one after it claimed.
+    auto found = _claims.find(touch->getId());
+    if (found == _claims.end()) {
+        return;
+    }
+    std::vector<EventListenerTouchOneByOne*> claimers = found->second;
+    const EventTouch::EventCode code = event.getEventCode();
+    const bool finishing = code != EventTouch::EventCode::MOVED;
+    if (finishing) {
+        _claims.erase(found);
+    } else {
+        for (EventListener* listener : claimers) {
+            listener->retain();
+        }
+    }
+    for (EventListenerTouchOneByOne* listener : claimers) {
+        if (!isListening(listener) || event.isStopped()) {
+            continue;
+        }
+        event.setCurrentTarget(listener->_node);
+        const auto& handler = code == EventTouch::EventCode::MOVED   ? listener->onTouchMoved
+                              : code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
+                                                                     : listener->onTouchCancelled;
+        if (handler) {
+            handler(touch, &event);
+        }
+    }
+    for (EventListener* listener : claimers) {
+        listener->release();
+    }
 }
 
 void EventDispatcher::cancelAllTouches()

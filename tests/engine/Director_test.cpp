@@ -52,8 +52,8 @@ size_t countOf(const std::vector<std::string>& events, const std::string& what)
 
 TEST(DirectorTest, AReplacedSceneLeavesAtTheSwitchAndItsCallbacksNeverRunAgain)
 {
+    std::vector<std::string> events; // outlives the driver, which ends the last scene
     TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
-    std::vector<std::string> events;
     driver.runScene(ProbeScene::create(&events, "a"));
     driver.advance(0.5);
     ASSERT_GT(countOf(events, "a tick"), 0u);
@@ -85,8 +85,8 @@ TEST(DirectorTest, AReplacedSceneLeavesAtTheSwitchAndItsCallbacksNeverRunAgain)
 
 TEST(DirectorTest, PausedEngineRunsNoActionsOrUpdatesButStillTakesInput)
 {
+    std::vector<std::string> events; // outlives the driver, which ends the last scene
     TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
-    std::vector<std::string> events;
     auto* scene = ProbeScene::create(&events, "s");
     driver.runScene(scene);
     bool touched = false;
@@ -108,8 +108,8 @@ TEST(DirectorTest, PausedEngineRunsNoActionsOrUpdatesButStillTakesInput)
 
 TEST(DirectorTest, StoppedAnimationRunsNoFramesUntilStarted)
 {
+    std::vector<std::string> events; // outlives the driver, which ends the last scene
     TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
-    std::vector<std::string> events;
     driver.runScene(ProbeScene::create(&events, "s"));
     Director* director = Director::getInstance();
     const uint64_t frames = director->getTotalFrames();

@@ -1,5 +1,6 @@
 #include "support/TestDriver.h"
 
+#include "engine/AnimationCache.h"
 #include "engine/AudioBackend.h"
 #include "engine/AudioLog.h"
 #include "engine/Director.h"
@@ -7,6 +8,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +64,7 @@ TestDriver::TestDriver(const Options& options)
         }
     });
 
-    Director::getInstance()->reset();
-    AudioBackend::reset();
+    resetEngineState();
     setFixedRandomSeed(options.seed);
 
     _writablePath = makeTemporaryFolder();
@@ -74,8 +76,7 @@ TestDriver::TestDriver(const Options& options)
 
 TestDriver::~TestDriver()
 {
-    Director::getInstance()->reset();
-    AudioBackend::reset();
+    resetEngineState();
     UserDefault::destroyInstance();
     clearFixedRandomSeed();
     setMissingAssetHandler(nullptr);
@@ -83,6 +84,16 @@ TestDriver::~TestDriver()
     setLogToStderr(true);
     std::error_code ignored;
     std::filesystem::remove_all(_writablePath, ignored);
+}
+
+void TestDriver::resetEngineState()
+{
+    Director::getInstance()->reset();
+    AudioBackend::reset();
+    // The caches are process-wide; a test must not see what an earlier one loaded.
+    AnimationCache::getInstance()->removeAllAnimations();
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
+    TextureCache::getInstance()->removeAllTextures();
 }
 
 void TestDriver::runScene(Scene* scene)

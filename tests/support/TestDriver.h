@@ -99,6 +99,7 @@ public:
     void setStrict(bool strict) { _strict = strict; }
 
 private:
+    static void resetEngineState();
     void queueTouchAndStep(engine::EventTouch::EventCode code, const engine::Vec2& location, int id);
 
     std::string _assetRoot;

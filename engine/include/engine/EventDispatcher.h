@@ -107,7 +107,6 @@ public:
 private:
     friend class EventDispatcher;
     bool _swallow = false;
-    std::vector<int> _claimedTouches;
 };
 
 class EventListenerKeyboard : public EventListener {
@@ -145,11 +144,15 @@ public:
 private:
     std::vector<EventListener*> listenersInPriorityOrder(bool touch) const;
     bool isListening(const EventListener* listener) const;
+    void offerBegan(Touch* touch, EventTouch& event);
+    void deliverToClaimers(Touch* touch, EventTouch& event);
     void unregister(EventListener* listener);
     void purgeUnregistered();
 
     std::vector<EventListener*> _listeners; // retained
     std::map<int, Touch*> _touches;         // retained, by touch id
+    // Per touch id, the listeners that claimed it, in the order they were asked (retained).
+    std::map<int, std::vector<EventListenerTouchOneByOne*>> _claims;
     unsigned long _nextOrder = 0;
     int _dispatching = 0;
     bool _enabled = true;

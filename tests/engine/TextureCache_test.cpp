@@ -1,0 +1,148 @@
+#include "engine/TextureCache.h"
+
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using engine::FileUtils;
+using engine::Sprite;
+using engine::Texture2D;
+using engine::TextureCache;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a w x h PNG whose pixel (x, y) is (x, y, 200, 255), so positions can be read back.
+void writeGradientPng(const fs::path& path, int w, int h)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 0] = static_cast<Uint8>(x);
+            row[x * 4 + 1] = static_cast<Uint8>(y);
+            row[x * 4 + 2] = 200;
+            row[x * 4 + 3] = 255;
+        }
+    }
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+}
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "texturecache-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _dir = pattern;
+        _savedPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->setSearchPaths({_dir.string() + "/"});
+        _sink = engine::addLogSink([this](const std::string& line) { _log.push_back(line); });
+        engine::setMissingAssetHandler([this](const std::string& kind, const std::string& name) {
+            _missing.push_back(kind + ":" + name);
+        });
+        TextureCache::getInstance()->removeAllTextures();
+    }
+
+    void TearDown() override
+    {
+        TextureCache::getInstance()->removeAllTextures();
+        engine::setMissingAssetHandler(nullptr);
+        engine::removeLogSink(_sink);
+        FileUtils::getInstance()->setSearchPaths(_savedPaths);
+        std::error_code ignored;
+        fs::remove_all(_dir, ignored);
+    }
+
+    fs::path _dir;
+    std::vector<std::string> _savedPaths;
+    std::vector<std::string> _log;
+    std::vector<std::string> _missing;
+    int _sink = 0;
+};
+
+TEST_F(TextureCacheTest, LoadedTextureHasTheFilesRealSizeAndPixels)
+{
+    writeGradientPng(_dir / "pic.png", 37, 21);
+    Texture2D* texture = TextureCache::getInstance()->addImage("pic.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 37);
+    EXPECT_EQ(texture->getPixelsHigh(), 21);
+    EXPECT_EQ(texture->getContentSize(), engine::Size(37, 21));
+    EXPECT_EQ(texture->getPath(), (_dir / "pic.png").string());
+    const unsigned char* pixel = texture->getPixels() + 20 * texture->getPitch() + 36 * 4;
+    EXPECT_EQ(pixel[0], 36);
+    EXPECT_EQ(pixel[1], 20);
+    EXPECT_EQ(pixel[2], 200);
+    EXPECT_EQ(pixel[3], 255);
+
+    // Cached: the same object by name or by full path.
+    EXPECT_EQ(TextureCache::getInstance()->addImage("pic.png"), texture);
+    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey((_dir / "pic.png").string()), texture);
+    EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 1u);
+    EXPECT_TRUE(_missing.empty());
+}
+
+TEST_F(TextureCacheTest, MissingAndUndecodableFilesGiveNullAndSayWhy)
+{
+    EXPECT_EQ(TextureCache::getInstance()->addImage("nowhere.png"), nullptr);
+    EXPECT_EQ(_missing, std::vector<std::string>{"file:nowhere.png"});
+
+    const char* garbage[] = {"not a png at all", "\x89PNG\r\n\x1a\n truncated"};
+    for (const char* bytes : garbage) {
+        std::ofstream(_dir / "broken.png", std::ios::binary) << bytes;
+        _log.clear();
+        EXPECT_EQ(TextureCache::getInstance()->addImage("broken.png"), nullptr);
+        ASSERT_EQ(_log.size(), 1u);
+        EXPECT_NE(_log[0].find("broken.png"), std::string::npos) << _log[0];
+    }
+    EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, RemovingUnusedTexturesKeepsTheOnesShown)
+{
+    writeGradientPng(_dir / "shown.png", 8, 8);
+    writeGradientPng(_dir / "idle.png", 8, 8);
+    Sprite* sprite = Sprite::create("shown.png");
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    Texture2D* idle = TextureCache::getInstance()->addImage("idle.png");
+    ASSERT_NE(idle, nullptr);
+
+    TextureCache::getInstance()->removeUnusedTextures();
+    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("shown.png"), sprite->getTexture());
+    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("idle.png"), nullptr);
+
+    // Out of the cache, a texture still lives while a sprite shows it.
+    TextureCache::getInstance()->removeAllTextures();
+    EXPECT_EQ(sprite->getTexture()->getPixelsWide(), 8);
+    sprite->release();
+}
+
+TEST_F(TextureCacheTest, TexturesFromPixelsRefuseBadSizes)
+{
+    const unsigned char pixels[2 * 3 * 4] = {1, 2, 3, 4};
+    Texture2D* texture = Texture2D::createWithRGBA(pixels, 2, 3);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getContentSize(), engine::Size(2, 3));
+    EXPECT_EQ(texture->getPixels()[3], 4);
+    EXPECT_TRUE(texture->getPath().empty());
+    EXPECT_EQ(Texture2D::createWithRGBA(pixels, 0, 3), nullptr);
+    EXPECT_EQ(Texture2D::createWithRGBA(nullptr, 2, 3), nullptr);
+    EXPECT_EQ(Texture2D::createWithRGBA(pixels, -2, 3), nullptr);
+}
+
+} // namespace
