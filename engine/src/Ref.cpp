@@ -6,10 +6,12 @@
 namespace engine {
 namespace {
 
+// Never destroyed: pools and what they hold stay valid (and reachable) until exit,
+// whatever order the other statics go in.
 std::vector<AutoreleasePool*>& poolStack()
 {
-    static std::vector<AutoreleasePool*> stack;
-    return stack;
+    static auto* stack = new std::vector<AutoreleasePool*>();
+    return *stack;
 }
 
 } // namespace
@@ -71,9 +73,9 @@ AutoreleasePool* AutoreleasePool::current()
 {
     auto& stack = poolStack();
     if (stack.empty()) {
-        // The process-wide default pool; it lives until exit and never leaves the stack.
-        static AutoreleasePool* defaultPool = new AutoreleasePool();
-        (void)defaultPool;
+        // The process-wide default pool, made before the first autorelease; it is never
+        // destroyed, so it never leaves the bottom of the stack.
+        new AutoreleasePool();
     }
     return stack.back();
 }
