@@ -1,0 +1,43 @@
+// The command line of the `story` program. Every option takes its value as the next
+// argument or after "=" ("--seed 7", "--seed=7"). Parsing never exits: it returns
+// false with the reason, and the caller prints the usage and exits with code 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace desktop {
+
+// The application id the desktop host reports unless told another.
+constexpr const char* kDefaultPackageId = "org.storygame.desktop";
+
+struct Options {
+    std::string assets;   // asset folder; empty: the generated pack next to the program
+    std::string writable; // writable folder; empty: the per-user folder
+    std::optional<unsigned int> seed;
+    std::optional<uint64_t> frames; // --frames, or --seconds turned into frames
+    std::string script;
+    std::string events;
+    std::string start; // a scene name of SceneDirectory; empty: the logo scene
+    std::vector<std::pair<std::string, std::string>> configValues; // --config KEY=VALUE, in order
+    bool offline = false;
+    int versionCode = 1;
+    std::string packageId = kDefaultPackageId;
+    bool openLinks = false;
+    bool quiet = false;
+    bool help = false;
+    bool listScenes = false;
+    bool printConfig = false;
+};
+
+// `args` without the program name. False, with the reason in `error`, for an unknown
+// option, a missing or malformed value, or --frames together with --seconds.
+bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The help text.
+std::string usageText(const std::string& program);
+
+} // namespace desktop

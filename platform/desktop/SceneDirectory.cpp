@@ -1,0 +1,63 @@
+#include "desktop/SceneDirectory.h"
+
+#include "app/LogoScene.h"
+#include "front/MainScene.h"
+#include "front/PrivacyPopupScene.h"
+
+#include "engine/Scene.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace desktop {
+namespace {
+
+std::string demangled(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status != 0 || !name) {
+        return type.name();
+    }
+    std::string result(name);
+    std::free(name);
+    return result;
+}
+
+} // namespace
+
+const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
+{
+    static const std::vector<Entry> kEntries = {
+        {"LogoScene", &LogoScene::createScene},
+        {"MainScene", &MainScene::createScene},
+        {"PrivacyPopupScene", &PrivacyPopupScene::createScene},
+    };
+    return kEntries;
+}
+
+const SceneDirectory::Entry* SceneDirectory::find(const std::string& name)
+{
+    for (const Entry& entry : entries()) {
+        if (name == entry.name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string SceneDirectory::nameOf(engine::Scene* scene)
+{
+    if (!scene) {
+        return "";
+    }
+    const auto& children = scene->getChildren();
+    if (children.empty()) {
+        return demangled(typeid(*scene));
+    }
+    engine::Node* shown = children.front();
+    return demangled(typeid(*shown));
+}
+
+} // namespace desktop

@@ -1,0 +1,99 @@
+#include "desktop/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using desktop::Options;
+using desktop::parseOptions;
+
+TEST(OptionsTest, ValuesComeAsTheNextArgumentOrAfterAnEqualsSign)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--assets",
+                              "pack",
+                              "--writable=w",
+                              "--seed",
+                              "4294967295",
+                              "--seconds",
+                              "2.5",
+                              "--script",
+                              "s.jsonl",
+                              "--events=e.jsonl",
+                              "--start",
+                              "MainScene",
+                              "--offline",
+                              "--version-code",
+                              "-3",
+                              "--package-id",
+                              "com.x",
+                              "--config",
+                              "initServer=http://a=b",
+                              "--config=cdnBase=",
+                              "--open-links",
+                              "--quiet",
+                              "--offscreen"},
+                             &options, &error))
+        << error;
+    EXPECT_EQ(options.assets, "pack");
+    EXPECT_EQ(options.writable, "w");
+    EXPECT_EQ(options.seed, 4294967295u);
+    EXPECT_EQ(options.frames, 150u);
+    EXPECT_EQ(options.script, "s.jsonl");
+    EXPECT_EQ(options.events, "e.jsonl");
+    EXPECT_EQ(options.start, "MainScene");
+    EXPECT_TRUE(options.offline);
+    EXPECT_EQ(options.versionCode, -3);
+    EXPECT_EQ(options.packageId, "com.x");
+    const std::vector<std::pair<std::string, std::string>> config = {{"initServer", "http://a=b"},
+                                                                     {"cdnBase", ""}};
+    EXPECT_EQ(options.configValues, config);
+    EXPECT_TRUE(options.openLinks);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_FALSE(options.help);
+}
+
+TEST(OptionsTest, WithoutOptionsNothingIsFixed)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseOptions({}, &options, &error));
+    EXPECT_FALSE(options.seed);
+    EXPECT_FALSE(options.frames);
+    EXPECT_EQ(options.packageId, desktop::kDefaultPackageId);
+    EXPECT_EQ(options.versionCode, 1);
+    EXPECT_FALSE(options.offline);
+}
+
+TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "ten"}, "whole number of frames"},
+        {{"--frames", "-1"}, "whole number of frames"},
+        {{"--frames", "10x"}, "whole number of frames"},
+        {{"--seconds", "-2"}, "number of seconds"},
+        {{"--seconds", "nan"}, "number of seconds"},
+        {{"--seconds", "1e9"}, "number of seconds"},
+        {{"--seed", "4294967296"}, "whole number from 0"},
+        {{"--seed", " 5"}, "whole number from 0"},
+        {{"--frames", "10", "--seconds", "1"}, "cannot be given together"},
+        {{"--config", "noequals"}, "KEY=VALUE"},
+        {{"--config", "=v"}, "KEY=VALUE"},
+        {{"--assets="}, "needs a value"},
+        {{"--offline=yes"}, "takes no value"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"stray"}, "unknown option \"stray\""},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(parseOptions(c.args, &options, &error)) << c.args[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.args[0] << " gave: " << error;
+    }
+}

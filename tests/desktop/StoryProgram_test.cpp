@@ -1,0 +1,291 @@
+// The real `story` program, run as a child process on scripts, read back through its
+// event log.
+#include "app/SettingsKeys.h"
+#include "support/game/GameDriver.h"
+
+#include "engine/UserDefault.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+struct Event {
+    double t = 0.0;
+    std::string type;
+    rapidjson::Document doc;
+
+    std::string text(const char* key) const
+    {
+        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
+    }
+};
+
+struct StoryRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<Event> events;
+
+    // "Name@t" for every scene event, in order.
+    std::vector<std::string> scenes() const
+    {
+        std::vector<std::string> out;
+        for (const Event& e : events) {
+            if (e.type == "scene") {
+                std::ostringstream s;
+                s << e.text("name") << "@" << e.t;
+                out.push_back(s.str());
+            }
+        }
+        return out;
+    }
+    const Event* find(const std::string& type, const char* key = nullptr, const std::string& value = "") const
+    {
+        for (const Event& e : events) {
+            if (e.type == type && (!key || e.text(key) == value)) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class StoryProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "story-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern + "/";
+        assets = folder + "assets/";
+        std::filesystem::create_directories(assets);
+        std::ofstream(assets + "config.json")
+            << R"({"initServer": "http://127.0.0.1:9", "note": "test pack"})";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void writeScript(const std::string& text) { std::ofstream(folder + "s.jsonl") << text; }
+
+    // Runs story with the test's asset folder, the given writable folder and the script
+    // (when one was written), plus `args`; reads its event log.
+    StoryRun story(const std::vector<std::string>& args, const std::string& writable)
+    {
+        std::vector<std::string> argv = {STORY_EXECUTABLE, "--assets",        assets, "--writable", writable,
+                                         "--events",       folder + "e.jsonl"};
+        if (std::filesystem::exists(folder + "s.jsonl")) {
+            argv.insert(argv.end(), {"--script", folder + "s.jsonl"});
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
+        return spawn(argv);
+    }
+
+    StoryRun spawn(const std::vector<std::string>& args)
+    {
+        std::filesystem::remove(folder + "e.jsonl");
+        std::vector<char*> argv;
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = folder + "stdout.txt";
+        const std::string err = folder + "stderr.txt";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        StoryRun run;
+        pid_t pid = 0;
+        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            return run;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = readFile(out);
+        run.err = readFile(err);
+        std::ifstream events(folder + "e.jsonl");
+        for (std::string line; std::getline(events, line);) {
+            Event e;
+            e.doc.Parse(line.c_str());
+            if (e.doc.HasParseError() || !e.doc.IsObject()) {
+                ADD_FAILURE() << "not a JSON object: " << line;
+                continue;
+            }
+            e.t = e.doc["t"].GetDouble();
+            e.type = e.doc["type"].GetString();
+            run.events.push_back(std::move(e));
+        }
+        return run;
+    }
+
+    // The run ended with code 0 and said so last.
+    static void expectCleanExit(const StoryRun& run, double t)
+    {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_FALSE(run.events.empty());
+        EXPECT_EQ(run.events.back().type, "exit");
+        EXPECT_EQ(run.events.back().doc["code"].GetInt(), 0);
+        EXPECT_DOUBLE_EQ(run.events.back().t, t);
+    }
+
+    testing_support::GameDriver driver; // a fresh writable folder, and the store to prepare it
+    std::string folder;
+    std::string assets;
+};
+
+} // namespace
+
+TEST_F(StoryProgramTest, AFirstStartShowsTheLogoForOneSecondWhateverTheBackKeyThenAsksForConsent)
+{
+    writeScript("{\"t\": 0.3, \"type\": \"key_back\"}\n{\"t\": 0.9, \"type\": \"key_back\"}\n");
+    const StoryRun run = story({"--seconds", "1.5", "--quiet"}, driver.writablePath());
+    expectCleanExit(run, 1.5);
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene@0", "PrivacyPopupScene@1"}));
+    const Event* korean = run.find("setting", "key", SettingsKeys::kIsKorean);
+    ASSERT_NE(korean, nullptr);
+    EXPECT_EQ(korean->text("value"), "1");
+    const Event* back = run.find("input", "input", "key_back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_DOUBLE_EQ(back->t, 0.3);
+    EXPECT_NE(run.find("log", "line",
+                       "story: assets " + assets + ", writable " + driver.writablePath() +
+                           ", init server http://127.0.0.1:9"),
+              nullptr);
+}
+
+TEST_F(StoryProgramTest, ALaterStartGoesToTheTitleAndStillMarksKorean)
+{
+    driver.settings()->setBoolForKey(SettingsKeys::kIsCheckPrivacy, true);
+    driver.settings()->setIntegerForKey(SettingsKeys::kIsKorean, 0);
+    driver.settings()->flush();
+    engine::UserDefault::destroyInstance();
+
+    const StoryRun run = story({"--frames", "61", "--quiet"}, driver.writablePath());
+    expectCleanExit(run, 1.017);
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene@0", "MainScene@1"}));
+    driver.reopenSettings();
+    EXPECT_EQ(driver.settings()->getIntegerForKey(SettingsKeys::kIsKorean, -1), 1);
+}
+
+TEST_F(StoryProgramTest, TheLogoWaitStopsInTheBackgroundAndFinishesAfterTheReturn)
+{
+    writeScript("{\"t\": 0.5, \"type\": \"background\"}\n{\"t\": 2.0, \"type\": \"foreground\"}\n");
+    const StoryRun run = story({"--seconds", "3", "--quiet"}, driver.writablePath());
+    expectCleanExit(run, 3.0);
+    // Half a second had passed; the other half runs after the return.
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene@0", "PrivacyPopupScene@2.5"}));
+    const Event* away = run.find("native", "call", "applicationDidEnterBackground");
+    ASSERT_NE(away, nullptr);
+    EXPECT_EQ(away->text("by"), "script");
+    EXPECT_DOUBLE_EQ(away->t, 0.5);
+}
+
+TEST_F(StoryProgramTest, TheScriptedVideoEndAndResumeReachTheLibrary)
+{
+    writeScript("{\"t\": 0.2, \"type\": \"video_end\"}\n{\"t\": 0.4, \"type\": \"resume\"}\n"
+                "{\"t\": 1.2, \"type\": \"resume\"}\n{\"t\": 1.5, \"type\": \"quit\"}\n");
+    driver.settings()->setBoolForKey(SettingsKeys::kIsCheckPrivacy, true);
+    driver.settings()->flush();
+    engine::UserDefault::destroyInstance();
+    const StoryRun run = story({"--quiet"}, driver.writablePath());
+    expectCleanExit(run, 1.5);
+    const Event* end = run.find("native", "call", "nativeCppEndVideo");
+    ASSERT_NE(end, nullptr);
+    EXPECT_DOUBLE_EQ(end->t, 0.2);
+    std::vector<double> resumed;
+    for (const Event& e : run.events) {
+        if (e.type == "native" && e.text("call") == "nativeOnResumeCallback") {
+            EXPECT_EQ(e.text("by"), "script");
+            resumed.push_back(e.t);
+        }
+    }
+    EXPECT_EQ(resumed, (std::vector<double>{0.4, 1.2}));
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene@0", "MainScene@1"}));
+}
+
+TEST_F(StoryProgramTest, StartOpensTheNamedSceneInsteadOfTheLogo)
+{
+    const StoryRun run = story({"--start", "MainScene", "--frames", "90", "--quiet"}, driver.writablePath());
+    expectCleanExit(run, 1.5);
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"MainScene@0"}));
+
+    const StoryRun listed = spawn({STORY_EXECUTABLE, "--list-scenes"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, "LogoScene\nMainScene\nPrivacyPopupScene\n");
+
+    const StoryRun unknown = story({"--start", "TitleScene"}, driver.writablePath());
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("no scene named \"TitleScene\""), std::string::npos) << unknown.err;
+}
+
+TEST_F(StoryProgramTest, WithoutALimitTheRunEndsAfterTenSimulatedSeconds)
+{
+    const StoryRun run = story({"--quiet"}, driver.writablePath());
+    expectCleanExit(run, 10.0);
+}
+
+TEST_F(StoryProgramTest, ABadScriptLineEndsTheRunWithCodeTwoBeforeTheGameStarts)
+{
+    writeScript("{\"t\": 0.3, \"type\": \"key_back\"}\n{\"t\": 0.5, \"type\": \"touch_began\", \"x\": 1}\n");
+    const StoryRun run = story({"--quiet"}, driver.writablePath());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("s.jsonl:2: \"y\" is missing"), std::string::npos) << run.err;
+    EXPECT_EQ(run.find("scene"), nullptr);
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(run.events.back().type, "exit");
+    EXPECT_EQ(run.events.back().doc["code"].GetInt(), 2);
+}
+
+TEST_F(StoryProgramTest, ABadOptionPrintsTheUsageAndEndsWithCodeTwo)
+{
+    const StoryRun run = spawn({STORY_EXECUTABLE, "--frames", "10", "--seconds", "1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("cannot be given together"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;
+
+    const StoryRun help = spawn({STORY_EXECUTABLE, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+}
+
+TEST_F(StoryProgramTest, TheConfigurationIsTheFileOverTheDefaultsUnderTheCommandLine)
+{
+    const StoryRun run =
+        story({"--print-config", "--config", "cdnBase=http://cdn.test", "--quiet"}, driver.writablePath());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    rapidjson::Document config;
+    config.Parse(run.out.c_str());
+    ASSERT_TRUE(config.IsObject()) << run.out;
+    EXPECT_STREQ(config["initServer"].GetString(), "http://127.0.0.1:9");
+    EXPECT_STREQ(config["note"].GetString(), "test pack");
+    EXPECT_STREQ(config["cdnBase"].GetString(), "http://cdn.test");
+    EXPECT_STREQ(config["reportServer"].GetString(), "http://127.0.0.1:8765");
+
+    std::filesystem::remove(assets + "config.json");
+    const StoryRun bare = story({"--print-config"}, driver.writablePath());
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_NE(bare.err.find("no config.json in the asset folder"), std::string::npos) << bare.err;
+}
