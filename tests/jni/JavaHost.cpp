@@ -1,0 +1,205 @@
+#include "JavaHost.h"
+
+#include "HostActivity.h"
+#include "JniHostBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STORY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STORY_ASAN 1
+#endif
+#endif
+
+#if defined(STORY_ASAN)
+// The VM takes SIGSEGV, SIGBUS and SIGFPE for its own ends (implicit null checks,
+// safepoint polls, stack banging, integer division), so AddressSanitizer must leave
+// those signals to it. Its heap checks stay on.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1";
+}
+
+// The VM keeps what its own allocator handed out until the process ends, in memory the
+// leak checker does not scan. Only that allocator is named, so a leak of the library's,
+// even one made in a native that Java called, is still reported.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:os::malloc\nleak:os::strdup\nleak:os::realloc\n";
+}
+#endif
+
+namespace jni_test {
+
+namespace {
+
+std::mutex s_outputMutex;
+std::string s_vmOutput;
+
+// The VM prints through this (from any of its threads): kept for the tests, and shown.
+jint JNICALL captureVmOutput(FILE* stream, const char* format, va_list args)
+{
+    char line[4096];
+    const int length = std::vsnprintf(line, sizeof(line), format, args);
+    {
+        std::lock_guard<std::mutex> lock(s_outputMutex);
+        s_vmOutput += line;
+    }
+    std::fputs(line, stream ? stream : stderr);
+    return length;
+}
+
+JavaHost s_host;
+
+class JavaVmEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { s_host.start(); }
+};
+
+const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new JavaVmEnvironment);
+
+} // namespace
+
+JavaHost& JavaHost::get()
+{
+    return s_host;
+}
+
+void JavaHost::start()
+{
+    std::string classPath = std::string("-Djava.class.path=") + STORY_JNI_CLASSES;
+    JavaVMOption options[] = {
+        {const_cast<char*>(classPath.c_str()), nullptr},
+        // The VM checks every JNI call the library makes and warns about misuse.
+        {const_cast<char*>("-Xcheck:jni"), nullptr},
+        // No handlers for the terminal signals: ctest may stop the test as usual.
+        {const_cast<char*>("-Xrs"), nullptr},
+        {const_cast<char*>("-XX:-UsePerfData"), nullptr},
+        {const_cast<char*>("-Xmx64m"), nullptr},
+        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&captureVmOutput)},
+    };
+    JavaVMInitArgs arguments{};
+    arguments.version = JniHostBridge::kJniVersion;
+    arguments.nOptions = static_cast<jint>(sizeof(options) / sizeof(options[0]));
+    arguments.options = options;
+    arguments.ignoreUnrecognized = JNI_FALSE;
+    void* env = nullptr;
+    const jint created = JNI_CreateJavaVM(&_vm, &env, &arguments);
+    ASSERT_EQ(created, JNI_OK) << "cannot start a Java VM";
+    _env = static_cast<JNIEnv*>(env);
+
+    jclass local = _env->FindClass(HostActivity::kClass);
+    checkNoException("finding the activity class");
+    ASSERT_NE(local, nullptr) << HostActivity::kClass << " is not in " << STORY_JNI_CLASSES;
+    _activityClass = static_cast<jclass>(_env->NewGlobalRef(local));
+    _env->DeleteLocalRef(local);
+
+    jstring path = _env->NewStringUTF(STORY_JNI_LIBRARY);
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("load", "(Ljava/lang/String;)V"), path);
+    _env->DeleteLocalRef(path);
+    ASSERT_TRUE(checkNoException("System.load of " STORY_JNI_LIBRARY));
+    _bridgeInstalledByLoad = dynamic_cast<JniHostBridge*>(HostBridge::get()) == &JniHostBridge::instance();
+}
+
+jmethodID JavaHost::staticMethod(const char* name, const char* signature)
+{
+    jmethodID method = _env->GetStaticMethodID(_activityClass, name, signature);
+    checkNoException(name);
+    return method;
+}
+
+bool JavaHost::checkNoException(const char* what)
+{
+    if (!_env->ExceptionCheck()) {
+        return true;
+    }
+    _env->ExceptionDescribe(); // prints and clears
+    ADD_FAILURE() << "Java threw while " << what;
+    return false;
+}
+
+void JavaHost::use(const char* kind)
+{
+    jstring text = _env->NewStringUTF(kind);
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("use", "(Ljava/lang/String;)V"), text);
+    _env->DeleteLocalRef(text);
+    checkNoException("choosing the activity");
+}
+
+void JavaHost::answer(bool wifi, bool network, int versionCode, const std::optional<std::string>& packageId)
+{
+    jbyteArray bytes = nullptr;
+    if (packageId) {
+        const auto size = static_cast<jsize>(packageId->size());
+        bytes = _env->NewByteArray(size);
+        _env->SetByteArrayRegion(bytes, 0, size, reinterpret_cast<const jbyte*>(packageId->data()));
+    }
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("answer", "(ZZI[B)V"),
+                               wifi ? JNI_TRUE : JNI_FALSE, network ? JNI_TRUE : JNI_FALSE,
+                               static_cast<jint>(versionCode), bytes);
+    if (bytes) {
+        _env->DeleteLocalRef(bytes);
+    }
+    checkNoException("setting the answers");
+}
+
+std::vector<std::string> JavaHost::takeCalls()
+{
+    auto bytes = static_cast<jbyteArray>(
+        _env->CallStaticObjectMethod(_activityClass, staticMethod("takeCalls", "()[B")));
+    checkNoException("taking the calls");
+    std::vector<std::string> calls;
+    if (!bytes) {
+        return calls;
+    }
+    std::string text(static_cast<size_t>(_env->GetArrayLength(bytes)), '\0');
+    _env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(text.size()),
+                             reinterpret_cast<jbyte*>(text.data()));
+    _env->DeleteLocalRef(bytes);
+    size_t start = 0;
+    while (!text.empty() && start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        calls.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return calls;
+}
+
+bool JavaHost::lastCallerAlive()
+{
+    const jboolean alive =
+        _env->CallStaticBooleanMethod(_activityClass, staticMethod("lastCallerAlive", "()Z"));
+    checkNoException("asking for the last caller");
+    return alive != JNI_FALSE;
+}
+
+void JavaHost::endVideo()
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("endVideo", "()V"));
+    checkNoException("calling nativeCppEndVideo");
+}
+
+void JavaHost::resumeActivity()
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("resumeActivity", "()V"));
+    checkNoException("calling nativeOnResumeCallback");
+}
+
+std::string JavaHost::takeVmOutput()
+{
+    std::lock_guard<std::mutex> lock(s_outputMutex);
+    std::string output;
+    output.swap(s_vmOutput);
+    return output;
+}
+
+} // namespace jni_test

@@ -1,0 +1,59 @@
+// The Java side of the JNI tests: one Java VM for the test process (created by a
+// GoogleTest environment before the first test), the library loaded into it from Java
+// with System.load as the host activity would, and a handle on the stand-in activity
+// class (tests/jni/java/org/storygame/app/StoryActivity.java) to steer it and read
+// what it recorded. The VM runs with -Xcheck:jni; what it prints is kept so that a
+// test can require silence. Main thread only, the thread that created the VM.
+#pragma once
+
+#include <jni.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jni_test {
+
+class JavaHost {
+public:
+    // Valid once the environment is set up (that is, inside every test).
+    static JavaHost& get();
+
+    JavaVM* vm() const { return _vm; }
+    JNIEnv* env() const { return _env; }
+    // Whether loading the library from Java installed its JNI bridge as the host.
+    bool bridgeInstalledByLoad() const { return _bridgeInstalledByLoad; }
+
+    // What the activity getter hands out: "full", "throwing" (every host method throws),
+    // "partial" (PartialActivity), "plain" (a java.lang.Object), "null", or
+    // "throwingGetter" (the getter itself throws).
+    void use(const char* kind);
+    // The answers of the full activity; no package id makes getPackageID return null.
+    void answer(bool wifi, bool network, int versionCode, const std::optional<std::string>& packageId);
+    // The host calls recorded since the last take, as "name(argument)".
+    std::vector<std::string> takeCalls();
+    // Whether the thread of the last recorded call is still attached to the VM.
+    bool lastCallerAlive();
+
+    // Java calls of the library's natives.
+    void endVideo();
+    void resumeActivity();
+
+    // What the VM printed (warnings of -Xcheck:jni included) since the last take.
+    static std::string takeVmOutput();
+
+    // Starts the VM and loads the library; records a test failure when either fails.
+    void start();
+
+private:
+    jmethodID staticMethod(const char* name, const char* signature);
+    // Records a failure for a Java exception left by the test's own calls; false then.
+    bool checkNoException(const char* what);
+
+    JavaVM* _vm = nullptr;
+    JNIEnv* _env = nullptr;
+    jclass _activityClass = nullptr; // a global reference
+    bool _bridgeInstalledByLoad = false;
+};
+
+} // namespace jni_test
