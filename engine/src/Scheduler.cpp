@@ -267,8 +267,12 @@ void Scheduler::runFunctionsFromOtherThreads()
 
 void Scheduler::removeAllFunctionsToBePerformed()
 {
-    std::lock_guard<std::mutex> lock(_functionsMutex);
-    _functions.clear();
+    // Destroyed outside the lock: what the functions hold may post again as it goes.
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_functionsMutex);
+        dropped.swap(_functions);
+    }
 }
 
 } // namespace engine

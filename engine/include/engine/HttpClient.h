@@ -1,0 +1,61 @@
+// The process-wide asynchronous HTTP client. `send` queues a request; one worker
+// thread runs every transfer (concurrently, over libcurl) and hands each answer to
+// the main thread's function queue, so the request's callback runs inside a later
+// Director::mainLoop, never inside send and never on the worker. The worker works on
+// copies and touches no engine object but that queue.
+//
+// Limits: a connection must be made within the connect time-out and the whole
+// exchange, redirects included, must end within the read time-out; a body larger
+// than kMaxBodyBytes is cut there and the exchange fails. Only http and https are
+// spoken, redirects included. Every failure is logged once, naming the address.
+//
+// Lifetime: destroyInstance (or the end of the process) cancels whatever is in
+// flight; no callback runs after the client is gone. An answer already handed to the
+// main thread owns its request, so dropping it (Director::reset) just releases it.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace engine {
+
+class HttpRequest;
+
+class HttpClient {
+public:
+    static constexpr size_t kMaxBodyBytes = size_t{32} << 20;
+    static constexpr int kDefaultConnectTimeoutSeconds = 30;
+    static constexpr int kDefaultReadTimeoutSeconds = 60;
+
+    static HttpClient* getInstance();
+    static void destroyInstance();
+
+    // Retains the request until its answer has been delivered or dropped. Null is ignored.
+    void send(HttpRequest* request);
+
+    // Seconds; they apply to requests sent afterwards. Values below 1 mean 1.
+    void setTimeoutForConnect(int seconds);
+    int getTimeoutForConnect() const { return _connectTimeout; }
+    void setTimeoutForRead(int seconds);
+    int getTimeoutForRead() const { return _readTimeout; }
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+private:
+    struct Exchange;
+    struct Worker;
+
+    HttpClient();
+    ~HttpClient();
+    void deliver(Exchange& exchange);
+
+    int _connectTimeout = kDefaultConnectTimeoutSeconds;
+    int _readTimeout = kDefaultReadTimeoutSeconds;
+    // Answers posted to the main thread hold a weak reference; it dies with the client.
+    std::shared_ptr<char> _alive;
+    std::unique_ptr<Worker> _worker;
+};
+
+} // namespace engine

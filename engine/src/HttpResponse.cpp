@@ -1,0 +1,21 @@
+#include "engine/HttpResponse.h"
+
+#include "engine/HttpRequest.h"
+
+namespace engine {
+
+HttpResponse::HttpResponse(HttpRequest* request) : _request(request)
+{
+    if (_request) {
+        _request->retain();
+    }
+}
+
+HttpResponse::~HttpResponse()
+{
+    if (_request) {
+        _request->release();
+    }
+}
+
+} // namespace engine
