@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/SkeletonDataCache.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
@@ -92,6 +93,7 @@ void TestDriver::resetEngineState()
     AudioBackend::reset();
     // The caches are process-wide; a test must not see what an earlier one loaded.
     AnimationCache::getInstance()->removeAllAnimations();
+    SkeletonDataCache::getInstance()->removeAll();
     SpriteFrameCache::getInstance()->removeSpriteFrames();
     TextureCache::getInstance()->removeAllTextures();
 }

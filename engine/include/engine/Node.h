@@ -100,7 +100,7 @@ public:
     float getSkewY() const { return _skewY; }
 
     // The rectangle of the content in the parent's space (axis-aligned around the transformed content).
-    Rect getBoundingBox() const;
+    virtual Rect getBoundingBox() const;
     AffineTransform getNodeToParentTransform() const;
     AffineTransform getParentToNodeTransform() const;
     AffineTransform getNodeToWorldTransform() const;

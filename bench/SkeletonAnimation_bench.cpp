@@ -1,0 +1,179 @@
+// One frame of skeleton animation for a stage full of characters: 50 skeletons of
+// 30 bones each, every bone keyed in rotation (Bezier curves), translation and
+// scale, each node updated as the scheduler does it (advance the tracks, pose the
+// bones, recompute the world transforms). Target: under 100 microseconds a frame.
+// The frame must not allocate: the allocations counter gives heap allocations per
+// frame, counted by this file's operator new while a frame runs.
+#include "engine/SkeletonAnimation.h"
+#include "engine/SkeletonJson.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local bool countingAllocations = false;
+thread_local size_t allocations = 0;
+
+constexpr int kSkeletons = 50;
+constexpr int kBones = 30;
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::string number(float f)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+    return text;
+}
+
+// A tree of 30 bones (each the child of the one half its index) and two 1 s
+// animations keying all of them, so mixes from one to the other blend every bone.
+std::string benchSkeleton()
+{
+    std::string json =
+        R"({ "skeleton": { "spine": "3.8.99", "x": -100, "y": 0, "width": 200, "height": 300 }, "bones": [)";
+    for (int i = 0; i < kBones; ++i) {
+        json += i ? "," : "";
+        json += R"({ "name": "b)" + std::to_string(i) + "\"";
+        if (i > 0) {
+            json += R"(, "parent": "b)" + std::to_string((i - 1) / 2) + "\"";
+        }
+        json += R"(, "x": 12, "rotation": )" + number(static_cast<float>(i * 7 % 40)) + " }";
+    }
+    json += R"(], "slots": [)";
+    for (int i = 0; i < kBones; ++i) {
+        json += (i ? "," : "") + std::string(R"({ "name": "s)") + std::to_string(i) + R"(", "bone": "b)" +
+                std::to_string(i) + R"(", "attachment": "a" })";
+    }
+    json += R"(], "skins": [ { "name": "default", "attachments": {)";
+    for (int i = 0; i < kBones; ++i) {
+        json += (i ? "," : "") + std::string(R"("s)") + std::to_string(i) +
+                R"(": { "a": { "width": 10, "height": 20, "rotation": 15 } })";
+    }
+    json += "} } ], \"animations\": {";
+    for (int a = 0; a < 2; ++a) {
+        json += (a ? "," : "") + std::string("\"") + (a ? "run" : "idle") + "\": { \"bones\": {";
+        for (int i = 0; i < kBones; ++i) {
+            const std::string swing = number(static_cast<float>(10 + i % 5 + a * 20));
+            json +=
+                (i ? "," : "") + std::string(R"("b)") + std::to_string(i) + R"(": {)" +
+                R"("rotate": [ { "angle": 0, "curve": 0.25, "c3": 0.75 }, { "time": 0.25, "angle": )" +
+                swing + R"(, "curve": 0.3, "c2": 0.1, "c3": 0.7, "c4": 0.9 }, { "time": 0.5, "angle": 0 },)" +
+                R"( { "time": 0.75, "angle": -)" + swing +
+                R"(, "curve": 0.25, "c3": 0.75 }, { "time": 1, "angle": 0 } ],)" +
+                R"("translate": [ { "x": 0, "y": 0 }, { "time": 0.5, "x": 2, "y": 3 }, { "time": 1, "x": 0, "y": 0 } ],)" +
+                R"("scale": [ { "x": 1, "y": 1, "curve": "stepped" }, { "time": 0.5, "x": 1.1, "y": 0.9 }, { "time": 1 } ] })";
+        }
+        json += "} }";
+    }
+    json += "} }";
+    return json;
+}
+
+class Stage {
+public:
+    Stage()
+    {
+        data = engine::SkeletonJson::readSkeletonData(benchSkeleton(), nullptr, 1.0f, "bench.json");
+        for (int i = 0; data && i < kSkeletons; ++i) {
+            engine::SkeletonAnimation* node = engine::SkeletonAnimation::createWithData(data);
+            node->retain();
+            node->setAnimation(0, "idle", true);
+            // Spread the characters over the loop, as a stage's would be.
+            node->getCurrent(0)->setTrackTime(static_cast<float>(i) / kSkeletons);
+            nodes.push_back(node);
+        }
+    }
+    ~Stage()
+    {
+        for (engine::SkeletonAnimation* node : nodes) {
+            node->release();
+        }
+    }
+    void frame()
+    {
+        for (engine::SkeletonAnimation* node : nodes) {
+            node->update(kFrame);
+        }
+    }
+
+    std::shared_ptr<engine::SkeletonData> data;
+    std::vector<engine::SkeletonAnimation*> nodes;
+};
+
+void runFrames(benchmark::State& state, Stage& stage)
+{
+    size_t counted = 0;
+    for (auto _ : state) {
+        allocations = 0;
+        countingAllocations = true;
+        stage.frame();
+        countingAllocations = false;
+        counted += allocations;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FiftySkeletonsOneFrame(benchmark::State& state)
+{
+    Stage stage;
+    if (stage.nodes.size() != kSkeletons) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    runFrames(state, stage);
+}
+BENCHMARK(BM_FiftySkeletonsOneFrame)->Unit(benchmark::kMicrosecond);
+
+// The same while every skeleton mixes from one animation into another (the mix
+// never ends: it is restarted whenever it would).
+void BM_FiftySkeletonsOneFrameWhileMixing(benchmark::State& state)
+{
+    Stage stage;
+    if (stage.nodes.size() != kSkeletons) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    for (engine::SkeletonAnimation* node : stage.nodes) {
+        node->setMix("idle", "run", 1e9f);
+        node->update(kFrame);
+        node->setAnimation(0, "run", true);
+    }
+    runFrames(state, stage);
+}
+BENCHMARK(BM_FiftySkeletonsOneFrameWhileMixing)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// Counts heap allocations while a measured frame runs; otherwise the plain heap.
+// GCC takes the free in the replaced deletes for a mismatch with new: it is the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    if (countingAllocations) {
+        ++allocations;
+    }
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
