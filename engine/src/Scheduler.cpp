@@ -1,14 +1,10 @@
 #include "engine/Scheduler.h"
 
+#include "FrameTime.h"
+
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-// Frame steps are floats summed in doubles; a deadline reached within this margin counts as reached.
-constexpr double kTimeEpsilon = 1e-6;
-
-} // namespace
 
 struct Scheduler::Timer {
     Callback callback;
