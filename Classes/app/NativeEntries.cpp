@@ -2,13 +2,18 @@
 
 #include "app/ScenePointers.h"
 #include "front/MainScene.h"
+#include "story/GameScene.h"
 
 #include "engine/Director.h"
 
 void nativeCppEndVideo()
 {
-    // The game scene's part of the video's end comes with the game scene itself.
     engine::Director::getInstance()->resume();
+    // A report with no game scene to start has nothing more to do.
+    if (gameScene_) {
+        gameScene_->videoEnded = true;
+        gameScene_->initOpeningScene(nullptr, GAME_TYPE_DIRECT);
+    }
 }
 
 void nativeOnResumeCallback()
