@@ -2,98 +2,32 @@
 #include "engine/Downloader.h"
 #include "engine/Log.h"
 
+#include "LocalHttpServer.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace engine;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs frames with a short real sleep between them until `done` holds or `seconds` pass.
-bool pumpUntil(const std::function<bool()>& done, double seconds = 2.0)
-{
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        Director::getInstance()->mainLoop(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
-// A real HTTP server on 127.0.0.1 and a free port; routes are added before start().
-class LocalServer {
-public:
-    ~LocalServer() { stop(); }
-    void start()
-    {
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void stop()
-    {
-        if (thread.joinable()) {
-            server.stop();
-            thread.join();
-        }
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
-
-// Holds server handlers back until the test lets them go (or a few seconds pass).
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _cv.wait_for(lock, std::chrono::seconds(3), [this] { return _open; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _open = true;
-        _cv.notify_all();
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _cv;
-    bool _open = false;
-};
 
 // One answer on a plain socket: the head of 200 bytes and the first 50 of them, then
 // silence until the client hangs up. Unlike the server it keeps no state a thread
@@ -102,15 +36,7 @@ class HalfAnswer {
 public:
     explicit HalfAnswer(const std::string& body)
     {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-        ::listen(_fd, 1);
+        _fd = openLoopbackSocket(1, _port);
         const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + body.substr(0, 50);
         std::thread([fd = _fd, answer] {
             const int connection = ::accept(fd, nullptr, nullptr);
@@ -122,7 +48,7 @@ public:
             ::close(connection);
         }).detach();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/file"; }
+    std::string url() const { return loopbackUrl(_port, "/file"); }
 
 private:
     int _fd = -1;

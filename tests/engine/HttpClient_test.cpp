@@ -4,16 +4,14 @@
 #include "engine/HttpResponse.h"
 #include "engine/Log.h"
 
+#include "LocalHttpServer.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,107 +19,23 @@
 #include <vector>
 
 using namespace engine;
+using namespace testing_support;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool g_inMainLoop = false;
-
-// Runs frames with a short real sleep between them until `done` holds or `seconds` pass.
-bool pumpUntil(const std::function<bool()>& done, double seconds = 2.0)
-{
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        g_inMainLoop = true;
-        Director::getInstance()->mainLoop(1.0f / 60);
-        g_inMainLoop = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
-// A real HTTP server on 127.0.0.1 and a free port; routes are added before start().
-class LocalServer {
-public:
-    ~LocalServer() { stop(); }
-    void start()
-    {
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void stop()
-    {
-        if (thread.joinable()) {
-            server.stop();
-            thread.join();
-        }
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
-
-// Holds server handlers back until the test lets them go (or a few seconds pass).
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _cv.wait_for(lock, std::chrono::seconds(3), [this] { return _open; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _open = true;
-        _cv.notify_all();
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _cv;
-    bool _open = false;
-};
-
 // A TCP socket on 127.0.0.1 that either refuses connections (bound, not listening)
 // or accepts them into its backlog and never says a word.
 class SilentSocket {
 public:
-    explicit SilentSocket(bool listening)
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        if (listening) {
-            ::listen(_fd, 8);
-        }
-    }
+    explicit SilentSocket(bool listening) : _fd(openLoopbackSocket(listening ? 8 : 0, port)) {}
     ~SilentSocket() { ::close(_fd); }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    std::string url(const std::string& path) const { return loopbackUrl(port, path); }
     int port = 0;
 
 private:
-    int _fd = -1;
+    int _fd;
 };
 
 // What a callback saw, kept after the response is gone.
@@ -171,6 +85,24 @@ protected:
         server.stop();
         Director::getInstance()->reset();
         setLogToStderr(true);
+    }
+
+    // Answers "hi" at /hello and counts the answers.
+    void serveCountedHello()
+    {
+        server.server.Get("/hello", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hi", "text/plain");
+            ++served;
+        });
+    }
+
+    // Waits, running no frame, until the server has answered once (or 2 s pass).
+    void waitUntilServed()
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (served == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // What the handlers share with the test; they may still run until TearDown stops the server.
@@ -228,20 +160,14 @@ TEST_F(HttpClientTest, GetAndPostArriveAsSentAndAnswersCarryStatusAndBody)
 
 TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadOnlyInsideMainLoop)
 {
-    server.server.Get("/hello", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content("hi", "text/plain");
-        ++served;
-    });
+    serveCountedHello();
     server.start();
 
     Answer answer;
     sendAndRelease(makeRequest(server.url("/hello"), &answer));
     EXPECT_FALSE(answer.arrived);
     // The server answers and the worker finishes, but without frames nothing is delivered.
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (served == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntilServed();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(answer.arrived);
 
@@ -415,10 +341,7 @@ TEST_F(HttpClientTest, DestroyWithRequestsInFlightReleasesThemAndCallsNothing)
         gate.wait();
         res.set_content("late", "text/plain");
     });
-    server.server.Get("/hello", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content("hi", "text/plain");
-        ++served;
-    });
+    serveCountedHello();
     server.start();
 
     Answer slow, quick;
@@ -427,10 +350,7 @@ TEST_F(HttpClientTest, DestroyWithRequestsInFlightReleasesThemAndCallsNothing)
     HttpClient::getInstance()->send(slowRequest);
     HttpClient::getInstance()->send(quickRequest);
     // The quick answer is handed to the main thread but not yet delivered; the slow one is still out.
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (served == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntilServed();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     HttpClient::destroyInstance();
@@ -454,19 +374,13 @@ TEST_F(HttpClientTest, DestroyWithRequestsInFlightReleasesThemAndCallsNothing)
 
 TEST_F(HttpClientTest, DirectorResetDropsAPostedAnswerAndReleasesItsRequest)
 {
-    server.server.Get("/hello", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content("hi", "text/plain");
-        ++served;
-    });
+    serveCountedHello();
     server.start();
 
     Answer answer;
     HttpRequest* request = makeRequest(server.url("/hello"), &answer);
     HttpClient::getInstance()->send(request);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (served == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntilServed();
     // Long enough for the worker to post the answer on any sane machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 

@@ -4,9 +4,10 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Texture2D.h"
 
+#include "TestPictures.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,33 +25,10 @@ constexpr int kSheet = 64;
 constexpr int kPicW = 30;
 constexpr int kPicH = 18;
 
-// A 30 x 18 picture whose pixel (column c, row r from the top) is (c, r, 99), stored
-// upright at (0, 0) and turned clockwise at (32, 0).
+// The 30 x 18 picture, upright at (0, 0) and turned at (32, 0).
 Texture2D* makeSheet()
 {
-    std::vector<unsigned char> pixels(kSheet * kSheet * 4, 0);
-    auto put = [&](int x, int y, int c, int r) {
-        unsigned char* p = &pixels[static_cast<size_t>((y * kSheet + x) * 4)];
-        p[0] = static_cast<unsigned char>(c);
-        p[1] = static_cast<unsigned char>(r);
-        p[2] = 99;
-    };
-    for (int r = 0; r < kPicH; ++r) {
-        for (int c = 0; c < kPicW; ++c) {
-            put(c, r, c, r);
-            put(32 + (kPicH - 1 - r), c, c, r);
-        }
-    }
-    return Texture2D::createWithRGBA(pixels.data(), kSheet, kSheet);
-}
-
-std::vector<int> sample(const Texture2D* texture, const TexQuad& q, float u, float v)
-{
-    const Vec2 tc = q.bl.texCoord + (q.br.texCoord - q.bl.texCoord) * u + (q.tl.texCoord - q.bl.texCoord) * v;
-    const int x = static_cast<int>(std::floor(tc.x * kSheet));
-    const int y = static_cast<int>(std::floor(tc.y * kSheet));
-    const unsigned char* p = texture->getPixels() + y * texture->getPitch() + x * 4;
-    return {p[0], p[1], p[2]};
+    return testing_support::makePictureSheet(kSheet, kPicW, kPicH, 32, 0);
 }
 
 TEST(Scale9SpriteTest, CornersKeepTheirSizeEdgesAndCentreStretch)
@@ -81,7 +59,8 @@ TEST(Scale9SpriteTest, CornersKeepTheirSizeEdgesAndCentreStretch)
                 // Inside the part, the picture pixel of the matching cell of the source.
                 const int c = static_cast<int>(srcX[col] + 0.45f * 10);
                 const int r = static_cast<int>(srcY[row] + 0.45f * 6);
-                EXPECT_EQ(sample(sheet, part, 0.45f, 0.55f), (std::vector<int>{c, r, 99}));
+                EXPECT_EQ(testing_support::sampleQuad(sheet, part, 0.45f, 0.55f),
+                          (std::vector<int>{c, r, 99}));
             }
         }
 

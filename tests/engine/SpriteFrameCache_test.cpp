@@ -1,40 +1,25 @@
 #include "engine/SpriteFrameCache.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture2D.h"
-#include "engine/TextureCache.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include "TestPictures.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-using engine::FileUtils;
 using engine::Rect;
 using engine::Size;
 using engine::SpriteFrame;
 using engine::SpriteFrameCache;
-using engine::TextureCache;
 using engine::Vec2;
+using testing_support::writeGradientPng;
 namespace fs = std::filesystem;
 
 namespace {
-
-void writePng(const fs::path& path, int w, int h)
-{
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(s, nullptr);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
-    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-    SDL_FreeSurface(s);
-}
 
 std::string plist(const std::string& frames, const std::string& metadata)
 {
@@ -81,29 +66,25 @@ const std::string kFormat3Frames = R"(
 </dict>
 )";
 
-class SpriteFrameCacheTest : public ::testing::Test {
+class SpriteFrameCacheTest : public testing_support::AssetFolderTest {
 protected:
+    SpriteFrameCacheTest() : AssetFolderTest("spriteframecache-test") {}
+
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "spriteframecache-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _dir = pattern;
+        AssetFolderTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         fs::create_directories(_dir / "sheets");
-        _savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({_dir.string() + "/"});
-        _sink = engine::addLogSink([this](const std::string& line) { _log.push_back(line); });
-        engine::setMissingAssetHandler([this](const std::string& kind, const std::string& name) {
-            _missing.push_back(kind + ":" + name);
-        });
         cache()->removeSpriteFrames();
-        TextureCache::getInstance()->removeAllTextures();
 
-        writePng(_dir / "sheets" / "sheet2.png", 128, 128);
+        writeGradientPng(_dir / "sheets" / "sheet2.png", 128, 128);
         write("sheets/sheet2.plist",
               plist(kFormat2Frames, "<key>format</key><integer>2</integer>"
                                     "<key>realTextureFileName</key><string>sheet2.png</string>"
                                     "<key>textureFileName</key><string>sheet2.png</string>"));
-        writePng(_dir / "sheets" / "atlas3.png", 128, 128);
+        writeGradientPng(_dir / "sheets" / "atlas3.png", 128, 128);
         write("sheets/sheet3.plist",
               plist(kFormat3Frames, "<key>format</key><integer>3</integer>"
                                     "<key>textureFileName</key><string>atlas3.png</string>"));
@@ -112,20 +93,10 @@ protected:
     void TearDown() override
     {
         cache()->removeSpriteFrames();
-        TextureCache::getInstance()->removeAllTextures();
-        engine::setMissingAssetHandler(nullptr);
-        engine::removeLogSink(_sink);
-        FileUtils::getInstance()->setSearchPaths(_savedPaths);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
+        AssetFolderTest::TearDown();
     }
 
     static SpriteFrameCache* cache() { return SpriteFrameCache::getInstance(); }
-
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(_dir / name, std::ios::binary) << text;
-    }
 
     std::vector<std::string> logLinesMentioning(const std::string& text) const
     {
@@ -137,12 +108,6 @@ protected:
         }
         return lines;
     }
-
-    fs::path _dir;
-    std::vector<std::string> _savedPaths;
-    std::vector<std::string> _log;
-    std::vector<std::string> _missing;
-    int _sink = 0;
 };
 
 struct ExpectedFrame {
@@ -196,14 +161,14 @@ TEST_F(SpriteFrameCacheTest, Format3SheetReadsFramesAndTheirAliases)
 TEST_F(SpriteFrameCacheTest, OlderFormatsAndTheTextureStemAreRead)
 {
     // Format 0 (plain numbers) and format 1 (no rotation), neither naming its texture.
-    writePng(_dir / "old0.png", 64, 64);
+    writeGradientPng(_dir / "old0.png", 64, 64);
     write("old0.plist", plist(R"(<key>a.png</key><dict>
         <key>x</key><integer>4</integer><key>y</key><integer>6</integer>
         <key>width</key><integer>10</integer><key>height</key><integer>12</integer>
         <key>offsetX</key><real>1.5</real><key>offsetY</key><real>-2</real>
         <key>originalWidth</key><integer>14</integer><key>originalHeight</key><integer>16</integer></dict>)",
                               "<key>format</key><integer>0</integer>"));
-    writePng(_dir / "old1.png", 64, 64);
+    writeGradientPng(_dir / "old1.png", 64, 64);
     write("old1.plist", plist(R"(<key>b.png</key><dict>
         <key>frame</key><string>{{1,2},{3,4}}</string><key>offset</key><string>{0,1}</string>
         <key>rotated</key><true/><key>sourceSize</key><string>{5,6}</string></dict>)",
@@ -218,7 +183,7 @@ TEST_F(SpriteFrameCacheTest, OlderFormatsAndTheTextureStemAreRead)
 
 TEST_F(SpriteFrameCacheTest, ExplicitTextureOverridesTheMetadata)
 {
-    writePng(_dir / "other.png", 256, 256);
+    writeGradientPng(_dir / "other.png", 256, 256);
     ASSERT_TRUE(cache()->addSpriteFramesWithFile("sheets/sheet2.plist", "other.png"));
     expectFrames({{"plain.png", Rect(0, 0, 32, 16), false, Vec2(0, 0), Size(32, 16), "other.png"}});
 }

@@ -7,9 +7,10 @@
 #include "engine/Texture2D.h"
 #include "engine/TextureCache.h"
 
+#include "TestPictures.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@ using engine::Rect;
 using engine::Size;
 using engine::Sprite;
 using engine::SpriteFrame;
-using engine::TexQuad;
 using engine::Texture2D;
 using engine::Vec2;
 
@@ -27,36 +27,10 @@ constexpr int kSheet = 64;
 constexpr int kPicW = 6;
 constexpr int kPicH = 4;
 
-// A sheet holding a 6 x 4 picture whose pixel (column c, row r from the top) is
-// (c, r, 99): once as it is at (0, 0), once turned clockwise at (40, 8) the way sheet
-// tools store rotated frames (picture pixel (c, r) lands on sheet pixel (40 + 3 - r, 8 + c)).
+// The 6 x 4 picture, upright at (0, 0) and turned at (40, 8).
 Texture2D* makeSheet()
 {
-    std::vector<unsigned char> pixels(kSheet * kSheet * 4, 0);
-    auto put = [&](int x, int y, int c, int r) {
-        unsigned char* p = &pixels[static_cast<size_t>((y * kSheet + x) * 4)];
-        p[0] = static_cast<unsigned char>(c);
-        p[1] = static_cast<unsigned char>(r);
-        p[2] = 99;
-        p[3] = 255;
-    };
-    for (int r = 0; r < kPicH; ++r) {
-        for (int c = 0; c < kPicW; ++c) {
-            put(c, r, c, r);
-            put(40 + (kPicH - 1 - r), 8 + c, c, r);
-        }
-    }
-    return Texture2D::createWithRGBA(pixels.data(), kSheet, kSheet);
-}
-
-// The sheet pixel the quad shows at (u, v) across it (u to the right, v upwards).
-std::vector<int> sample(const Texture2D* texture, const TexQuad& q, float u, float v)
-{
-    const Vec2 tc = q.bl.texCoord + (q.br.texCoord - q.bl.texCoord) * u + (q.tl.texCoord - q.bl.texCoord) * v;
-    const int x = static_cast<int>(std::floor(tc.x * static_cast<float>(texture->getPixelsWide())));
-    const int y = static_cast<int>(std::floor(tc.y * static_cast<float>(texture->getPixelsHigh())));
-    const unsigned char* p = texture->getPixels() + y * texture->getPitch() + x * 4;
-    return {p[0], p[1], p[2]};
+    return testing_support::makePictureSheet(kSheet, kPicW, kPicH, 40, 8);
 }
 
 // Every picture pixel, read through the sprite's quad, is where it belongs.
@@ -68,7 +42,7 @@ void expectPictureUpright(const Sprite* sprite, bool flippedX, bool flippedY)
             const float v = 1.0f - (static_cast<float>(r) + 0.5f) / kPicH;
             const int wantC = flippedX ? kPicW - 1 - c : c;
             const int wantR = flippedY ? kPicH - 1 - r : r;
-            EXPECT_EQ(sample(sprite->getTexture(), sprite->getQuad(), u, v),
+            EXPECT_EQ(testing_support::sampleQuad(sprite->getTexture(), sprite->getQuad(), u, v),
                       (std::vector<int>{wantC, wantR, 99}))
                 << "at column " << c << " row " << r;
         }

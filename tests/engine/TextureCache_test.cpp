@@ -1,77 +1,25 @@
 #include "engine/TextureCache.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include "TestPictures.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-using engine::FileUtils;
 using engine::Sprite;
 using engine::Texture2D;
 using engine::TextureCache;
-namespace fs = std::filesystem;
+using testing_support::writeGradientPng;
 
 namespace {
 
-// Writes a w x h PNG whose pixel (x, y) is (x, y, 200, 255), so positions can be read back.
-void writeGradientPng(const fs::path& path, int w, int h)
-{
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(s, nullptr);
-    for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
-        for (int x = 0; x < w; ++x) {
-            row[x * 4 + 0] = static_cast<Uint8>(x);
-            row[x * 4 + 1] = static_cast<Uint8>(y);
-            row[x * 4 + 2] = 200;
-            row[x * 4 + 3] = 255;
-        }
-    }
-    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-    SDL_FreeSurface(s);
-}
-
-class TextureCacheTest : public ::testing::Test {
+class TextureCacheTest : public testing_support::AssetFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "texturecache-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _dir = pattern;
-        _savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({_dir.string() + "/"});
-        _sink = engine::addLogSink([this](const std::string& line) { _log.push_back(line); });
-        engine::setMissingAssetHandler([this](const std::string& kind, const std::string& name) {
-            _missing.push_back(kind + ":" + name);
-        });
-        TextureCache::getInstance()->removeAllTextures();
-    }
-
-    void TearDown() override
-    {
-        TextureCache::getInstance()->removeAllTextures();
-        engine::setMissingAssetHandler(nullptr);
-        engine::removeLogSink(_sink);
-        FileUtils::getInstance()->setSearchPaths(_savedPaths);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
-    }
-
-    fs::path _dir;
-    std::vector<std::string> _savedPaths;
-    std::vector<std::string> _log;
-    std::vector<std::string> _missing;
-    int _sink = 0;
+    TextureCacheTest() : AssetFolderTest("texturecache-test") {}
 };
 
 TEST_F(TextureCacheTest, LoadedTextureHasTheFilesRealSizeAndPixels)
@@ -103,7 +51,7 @@ TEST_F(TextureCacheTest, MissingAndUndecodableFilesGiveNullAndSayWhy)
 
     const char* garbage[] = {"not a png at all", "\x89PNG\r\n\x1a\n truncated"};
     for (const char* bytes : garbage) {
-        std::ofstream(_dir / "broken.png", std::ios::binary) << bytes;
+        write("broken.png", bytes);
         _log.clear();
         EXPECT_EQ(TextureCache::getInstance()->addImage("broken.png"), nullptr);
         ASSERT_EQ(_log.size(), 1u);

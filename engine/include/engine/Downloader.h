@@ -22,6 +22,8 @@
 
 namespace engine {
 
+class CurlMultiWorker;
+
 struct DownloadTask {
     // Error codes of onTaskError; the internal code says more.
     static constexpr int kErrorInvalidParams = -1; // internal 0: the address or destination is unusable
@@ -68,15 +70,15 @@ private:
     struct Progress;
     struct Outcome;
     struct Transfer;
-    struct Worker;
 
     static void reportProgress(Downloader* downloader, const DownloadTask& task, Progress& progress);
     static void reportEnd(Downloader* downloader, const std::weak_ptr<char>& alive, const DownloadTask& task,
                           Progress& progress, const Outcome& outcome);
 
+    const DownloaderHints _hints;
     // Functions posted to the main thread hold a weak reference; it dies with the downloader.
     std::shared_ptr<char> _alive;
-    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<CurlMultiWorker> _worker;
 };
 
 } // namespace engine

@@ -20,6 +20,7 @@
 
 namespace engine {
 
+class CurlMultiWorker;
 class HttpRequest;
 
 class HttpClient {
@@ -45,7 +46,6 @@ public:
 
 private:
     struct Exchange;
-    struct Worker;
 
     HttpClient();
     ~HttpClient();
@@ -55,7 +55,7 @@ private:
     int _readTimeout = kDefaultReadTimeoutSeconds;
     // Answers posted to the main thread hold a weak reference; it dies with the client.
     std::shared_ptr<char> _alive;
-    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<CurlMultiWorker> _worker;
 };
 
 } // namespace engine
