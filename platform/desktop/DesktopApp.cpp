@@ -5,6 +5,7 @@
 #include "desktop/EventLog.h"
 #include "desktop/SceneDirectory.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/WindowInput.h"
 
 #include "app/AppDelegate.h"
 #include "app/HostBridge.h"
@@ -12,15 +13,21 @@
 #include "engine/AudioLog.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/GLView.h"
 #include "engine/Log.h"
+#include "engine/MixerAudioBackend.h"
 #include "engine/Random.h"
+#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 
 namespace desktop {
@@ -128,6 +135,93 @@ bool setUpFolders(const Options& options, std::string* assets, std::string* writ
     return true;
 }
 
+// A window needs a screen; SDL's offscreen and dummy video drivers have none.
+bool noDisplayChosen()
+{
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
+}
+
+// Holds the window's loop to one frame per period of wall time. A loop that has
+// fallen far behind starts counting again instead of racing to catch up.
+class FramePacer {
+public:
+    explicit FramePacer(double seconds)
+        : _period(static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()))),
+          _next(SDL_GetPerformanceCounter() + _period)
+    {
+    }
+
+    void wait()
+    {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now < _next) {
+            const Uint64 ticksPerMs = std::max<Uint64>(SDL_GetPerformanceFrequency() / 1000, 1);
+            SDL_Delay(static_cast<Uint32>((_next - now) / ticksPerMs));
+        } else if (now - _next > kBehindPeriods * _period) {
+            _next = now;
+        }
+        _next += _period;
+    }
+
+private:
+    static constexpr Uint64 kBehindPeriods = 15;
+    Uint64 _period;
+    Uint64 _next;
+};
+
+// Opens the window, makes the game's view its size and plays sound for real (or
+// silently, with a log line, when there is no sound device). Null when no window opens.
+std::unique_ptr<engine::Renderer> openWindow()
+{
+    engine::Renderer::Settings settings;
+    settings.mode = engine::Renderer::Mode::Window;
+    settings.title = "Story";
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::create(settings);
+    if (!renderer) {
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(renderer->getWindow(), &width, &height);
+    // The desktop brings its own view, as the phone's activity does; the game keeps it.
+    engine::GLView* view = engine::GLView::create("story");
+    view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    engine::Director::getInstance()->setOpenGLView(view);
+    renderer->installAsSceneDrawer();
+
+    engine::AudioBackend::shutdown();
+    if (std::unique_ptr<engine::MixerAudioBackend> mixer = engine::MixerAudioBackend::create()) {
+        engine::AudioBackend::install(std::move(mixer));
+    } else {
+        engine::log("story: no sound device; the game plays silently");
+    }
+    return renderer;
+}
+
+// Writes the frame that has just run to each file. Offscreen nothing draws by itself,
+// so the frame is drawn here first; a window has drawn it already (or, paused, shows
+// the last one drawn).
+bool writeShots(engine::Renderer* renderer, bool windowed, const std::vector<std::string>& files,
+                std::string* error)
+{
+    if (files.empty() || !renderer) {
+        return true;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    if (!windowed) {
+        renderer->drawScene(director->getRunningScene());
+    }
+    for (const std::string& file : files) {
+        if (!renderer->saveScreenshot(file)) {
+            *error = "cannot write the screenshot " + file;
+            return false;
+        }
+        engine::log("story: wrote the screenshot %s", file.c_str());
+    }
+    return true;
+}
+
 } // namespace
 
 DesktopApp::DesktopApp(Options options) : _options(std::move(options)) {}
@@ -183,6 +277,7 @@ int DesktopApp::run()
     }
     std::srand(engine::randomSeed());
 
+    const bool windowed = !_options.headless && !noDisplayChosen();
     engine::Director* director = engine::Director::getInstance();
     director->setSceneSwitchObserver(
         [&events](engine::Scene* scene) { events.scene(SceneDirectory::nameOf(scene)); });
@@ -197,9 +292,44 @@ int DesktopApp::run()
     settings.storePage = config.get(Config::kStorePage);
     settings.openLinks = _options.openLinks;
     DesktopHost host(settings, &app, &events);
-    HostBridge::install(&host);
     ScriptRunner script(std::move(inputs), &host, &events);
 
+    std::vector<ShotRequest> shots = _options.shots;
+    std::stable_sort(shots.begin(), shots.end(), [](const ShotRequest& a, const ShotRequest& b) {
+        return frameForTime(a.t) < frameForTime(b.t);
+    });
+    const uint64_t lastShot = shots.empty() ? 0 : frameForTime(shots.back().t);
+    uint64_t limit = UINT64_MAX;
+    if (_options.frames) {
+        limit = *_options.frames;
+        if (!shots.empty() && lastShot >= limit) {
+            char when[32];
+            std::snprintf(when, sizeof when, "%g", shots.back().t);
+            return fail(2, std::string("the shot at ") + when + " s comes after the end of the run");
+        }
+    } else if (!windowed && !script.hasQuit()) {
+        limit =
+            std::max({frameForTime(kDefaultSeconds), script.lastFrame() + frameForTime(1.0), lastShot + 1});
+    }
+
+    std::unique_ptr<engine::Renderer> renderer;
+    if (windowed) {
+        renderer = openWindow();
+        if (!renderer) {
+            return fail(1, "cannot open a window (--headless runs without a display)");
+        }
+    } else if (!shots.empty() || script.hasShots()) {
+        engine::Renderer::Settings offscreen;
+        renderer = engine::Renderer::create(offscreen);
+        if (!renderer) {
+            return fail(1, "cannot draw offscreen for the screenshots");
+        }
+    }
+    if (renderer) {
+        engine::log("story: drawing with %s", renderer->getDescription().c_str());
+    }
+
+    HostBridge::install(&host);
     events.native("applicationDidFinishLaunching", "launch");
     if (!app.applicationDidFinishLaunching()) {
         HostBridge::install(nullptr);
@@ -215,26 +345,47 @@ int DesktopApp::run()
         director->replaceScene(scene);
     }
 
-    uint64_t limit = UINT64_MAX;
-    if (_options.frames) {
-        limit = *_options.frames;
-    } else if (!script.hasQuit()) {
-        limit = std::max(frameForTime(kDefaultSeconds), script.lastFrame() + frameForTime(1.0));
-    }
+    WindowInput input(&events);
+    FramePacer pacer(EventLog::kFrameSeconds);
+    size_t nextShot = 0;
     uint64_t frame = 0;
     for (; frame < limit; ++frame) {
         events.setFrame(frame);
+        bool open = true;
+        for (SDL_Event event; windowed && open && SDL_PollEvent(&event);) {
+            open = input.handle(event);
+        }
+        if (!open) {
+            break;
+        }
         host.tick(frame);
         if (!script.applyDue(frame)) {
             break;
         }
         director->mainLoop(static_cast<float>(EventLog::kFrameSeconds));
         events.recordNewSounds();
+
+        std::vector<std::string> files = script.takeShots();
+        for (; nextShot < shots.size() && frameForTime(shots[nextShot].t) <= frame; ++nextShot) {
+            files.push_back(shots[nextShot].file);
+        }
+        if (!writeShots(renderer.get(), windowed, files, &error)) {
+            HostBridge::install(nullptr);
+            return fail(2, error);
+        }
+        if (windowed) {
+            renderer->present();
+            pacer.wait();
+        }
     }
     events.setFrame(frame);
 
     HostBridge::install(nullptr);
     engine::UserDefault::destroyInstance();
+    if (windowed) {
+        // Closes the sound device while the window is still there.
+        engine::AudioBackend::shutdown();
+    }
     return 0;
 }
 

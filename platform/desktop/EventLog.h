@@ -59,9 +59,9 @@ public:
     // A call of the host into the library: a native entry or a lifecycle hook, and who
     // made it ("launch", "script", "card", "page").
     void native(const std::string& call, const std::string& by);
-    // A touch of the script, queued to the director.
+    // A touch of the script or the window's mouse, queued to the director.
     void touch(const std::string& phase, float x, float y, int id);
-    // A key of the script, pressed and released.
+    // A key of the script (pressed and released) or the window's (pressed).
     void key(const std::string& name);
     // An HTTP request the game sent. Nothing calls it yet: the engine's HTTP client
     // will report its requests through an observer that the program forwards here.

@@ -41,6 +41,17 @@ bool parseSeconds(const std::string& text, double* out)
     return true;
 }
 
+// "S:FILE": seconds of simulated time, then the file to write.
+bool parseShot(const std::string& text, ShotRequest* shot)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) {
+        return false;
+    }
+    shot->file = text.substr(colon + 1);
+    return parseSeconds(text.substr(0, colon), &shot->t);
+}
+
 } // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error)
@@ -154,11 +165,19 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
             if (!flag(&result.quiet)) {
                 return false;
             }
-        } else if (name == "--offscreen") {
-            bool offscreen = false; // the only mode until the program opens a window
-            if (!flag(&offscreen)) {
+        } else if (name == "--headless" || name == "--offscreen") {
+            if (!flag(&result.headless)) {
                 return false;
             }
+        } else if (name == "--shot-at") {
+            if (!takeValue()) {
+                return false;
+            }
+            ShotRequest shot;
+            if (!parseShot(value, &shot)) {
+                return bad("needs SECONDS:FILE");
+            }
+            result.shots.push_back(shot);
         } else if (name == "--list-scenes") {
             if (!flag(&result.listScenes)) {
                 return false;
@@ -188,7 +207,9 @@ std::string usageText(const std::string& program)
 {
     return "usage: " + program +
            " [options]\n"
-           "Runs the story game offscreen on simulated time (1/60 s frames, no waiting).\n"
+           "Runs the story game in a window, with sound, at 60 frames a second (the mouse is the\n"
+           "finger, Escape the back key); with --headless, offscreen on simulated time (1/60 s\n"
+           "frames, no waiting, silent).\n"
            "\n"
            "  --assets DIR        asset folder (default: the generated pack, ../../assets/ from the "
            "program)\n"
@@ -197,11 +218,16 @@ std::string usageText(const std::string& program)
            "  --seed N            fixed random seed (default: the current time)\n"
            "  --frames N          run N frames, then exit 0\n"
            "  --seconds S         run S seconds of simulated time, then exit 0\n"
-           "                      (neither: until the script quits, else 10 s or 1 s after the\n"
-           "                      script's last input, whichever is later)\n"
-           "  --script FILE       replay timed inputs (JSON lines)\n"
+           "                      (neither: until the window closes or the script quits; headless,\n"
+           "                      else 10 s or 1 s after the script's last input or shot, whichever\n"
+           "                      is later)\n"
+           "  --headless          run offscreen on simulated time, without a display or sound\n"
+           "                      (--offscreen is the same; so is SDL_VIDEODRIVER=offscreen or dummy)\n"
+           "  --shot-at S:FILE    write the frame at S seconds as a PNG (repeatable)\n"
+           "  --script FILE       replay timed inputs (JSON lines; \"shot\" lines take screenshots)\n"
            "  --events FILE       write what the game does (JSON lines)\n"
-           "  --start NAME        open this scene instead of the logo scene (see --list-scenes)\n"
+           "  --start NAME        open this scene instead of the logo scene (see --list-scenes; also\n"
+           "                      ToastBoxShowcase, BlingBlingShowcase: widgets shown for screenshots)\n"
            "  --list-scenes       print the scene names for --start and exit\n"
            "  --config KEY=VALUE  set a configuration value over config.json (repeatable)\n"
            "  --print-config      print the configuration in force as JSON and exit\n"
@@ -211,7 +237,6 @@ std::string usageText(const std::string& program)
            std::string(kDefaultPackageId) +
            ")\n"
            "  --open-links        open web and store pages with xdg-open (default: only log them)\n"
-           "  --offscreen         run without a window (the only mode for now)\n"
            "  --quiet             keep the debug log off standard error\n"
            "  --help              print this text and exit\n"
            "\n"

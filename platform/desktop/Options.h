@@ -14,6 +14,12 @@ namespace desktop {
 // The application id the desktop host reports unless told another.
 constexpr const char* kDefaultPackageId = "org.storygame.desktop";
 
+// A screenshot asked for on the command line: the frame at simulated time `t`, as a PNG.
+struct ShotRequest {
+    double t = 0.0;
+    std::string file;
+};
+
 struct Options {
     std::string assets;   // asset folder; empty: the generated pack next to the program
     std::string writable; // writable folder; empty: the per-user folder
@@ -27,6 +33,9 @@ struct Options {
     int versionCode = 1;
     std::string packageId = kDefaultPackageId;
     bool openLinks = false;
+    // Offscreen on simulated time, without waiting and without sound; else a window.
+    bool headless = false;
+    std::vector<ShotRequest> shots; // --shot-at S:FILE, in order
     bool quiet = false;
     bool help = false;
     bool listScenes = false;

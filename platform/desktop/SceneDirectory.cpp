@@ -1,5 +1,7 @@
 #include "desktop/SceneDirectory.h"
 
+#include "desktop/Showcase.h"
+
 #include "app/LogoScene.h"
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
@@ -37,11 +39,22 @@ const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
     return kEntries;
 }
 
+const std::vector<SceneDirectory::Entry>& SceneDirectory::showcases()
+{
+    static const std::vector<Entry> kShowcases = {
+        {"ToastBoxShowcase", &ToastBoxShowcase::createScene},
+        {"BlingBlingShowcase", &BlingBlingShowcase::createScene},
+    };
+    return kShowcases;
+}
+
 const SceneDirectory::Entry* SceneDirectory::find(const std::string& name)
 {
-    for (const Entry& entry : entries()) {
-        if (name == entry.name) {
-            return &entry;
+    for (const std::vector<Entry>* table : {&entries(), &showcases()}) {
+        for (const Entry& entry : *table) {
+            if (name == entry.name) {
+                return &entry;
+            }
         }
     }
     return nullptr;

@@ -25,11 +25,17 @@ struct TypeEntry {
 };
 
 constexpr TypeEntry kTypes[] = {
-    {"touch_began", Type::TouchBegan}, {"touch_moved", Type::TouchMoved},
-    {"touch_ended", Type::TouchEnded}, {"touch_cancelled", Type::TouchCancelled},
-    {"key_back", Type::KeyBack},       {"video_end", Type::VideoEnd},
-    {"resume", Type::Resume},          {"background", Type::Background},
-    {"foreground", Type::Foreground},  {"quit", Type::Quit},
+    {"touch_began", Type::TouchBegan},
+    {"touch_moved", Type::TouchMoved},
+    {"touch_ended", Type::TouchEnded},
+    {"touch_cancelled", Type::TouchCancelled},
+    {"key_back", Type::KeyBack},
+    {"video_end", Type::VideoEnd},
+    {"resume", Type::Resume},
+    {"background", Type::Background},
+    {"foreground", Type::Foreground},
+    {"shot", Type::Shot},
+    {"quit", Type::Quit},
 };
 
 // About four months: far beyond any run, and small enough that its frame number is exact.
@@ -121,14 +127,25 @@ bool parseLine(const std::string& text, ScriptInput* input, std::string* reason)
     input->type = entry->type;
 
     const bool touch = isTouch(input->type);
+    const bool shot = input->type == Type::Shot;
     for (const auto& member : document.GetObject()) {
         const std::string name = member.name.GetString();
-        const bool known =
-            name == "t" || name == "type" || (touch && (name == "x" || name == "y" || name == "id"));
+        const bool known = name == "t" || name == "type" ||
+                           (touch && (name == "x" || name == "y" || name == "id")) ||
+                           (shot && name == "file");
         if (!known) {
             *reason = "unknown member \"" + name + "\" for " + entry->name;
             return false;
         }
+    }
+    if (shot) {
+        const auto file = document.FindMember("file");
+        if (file == document.MemberEnd() || !file->value.IsString() || file->value.GetStringLength() == 0) {
+            *reason = "\"file\" must be given as a text";
+            return false;
+        }
+        input->file = file->value.GetString();
+        return true;
     }
     if (!touch) {
         return true;
@@ -233,6 +250,19 @@ bool ScriptRunner::hasQuit() const
                        [](const ScriptInput& input) { return input.type == Type::Quit; });
 }
 
+bool ScriptRunner::hasShots() const
+{
+    return std::any_of(_inputs.begin(), _inputs.end(),
+                       [](const ScriptInput& input) { return input.type == Type::Shot; });
+}
+
+std::vector<std::string> ScriptRunner::takeShots()
+{
+    std::vector<std::string> shots;
+    shots.swap(_shots);
+    return shots;
+}
+
 void ScriptRunner::apply(const ScriptInput& input)
 {
     engine::Director* director = engine::Director::getInstance();
@@ -261,6 +291,9 @@ void ScriptRunner::apply(const ScriptInput& input)
         break;
     case Type::Foreground:
         _host->enterForeground("script");
+        break;
+    case Type::Shot:
+        _shots.push_back(input.file);
         break;
     case Type::Quit:
         break;

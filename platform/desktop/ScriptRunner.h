@@ -7,6 +7,7 @@
 //   resume        the host activity resumed (nativeOnResumeCallback)
 //   background    the app goes to the background (AppDelegate's hook)
 //   foreground    the app comes back (AppDelegate's hook)
+//   shot          with "file": the frame is written there as a PNG once it is drawn
 //   quit          the program ends here with exit code 0
 // Blank lines and lines starting with "#" are skipped; any other member is an error.
 // An input takes effect at the start of the first frame whose time reaches its "t"
@@ -33,6 +34,7 @@ struct ScriptInput {
         Resume,
         Background,
         Foreground,
+        Shot,
         Quit,
     };
 
@@ -41,7 +43,8 @@ struct ScriptInput {
     float x = 0.0f;
     float y = 0.0f;
     int id = 0;
-    int line = 0; // in the script file, from 1
+    std::string file; // shot only
+    int line = 0;     // in the script file, from 1
     uint64_t frame = 0;
 
     // The name the script gives the type ("touch_began", ...).
@@ -70,14 +73,18 @@ public:
     bool applyDue(uint64_t frame);
 
     bool hasQuit() const;
+    bool hasShots() const;
     // The frame of the last input; 0 for an empty script.
     uint64_t lastFrame() const { return _inputs.empty() ? 0 : _inputs.back().frame; }
+    // The files of the shots applied since the last call, in script order.
+    std::vector<std::string> takeShots();
 
 private:
     void apply(const ScriptInput& input);
 
     std::vector<ScriptInput> _inputs;
     size_t _next = 0;
+    std::vector<std::string> _shots;
     DesktopHost* _host;
     EventLog* _events;
 };

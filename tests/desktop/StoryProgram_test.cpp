@@ -89,8 +89,8 @@ protected:
     // (when one was written), plus `args`; reads its event log.
     StoryRun story(const std::vector<std::string>& args, const std::string& writable)
     {
-        std::vector<std::string> argv = {STORY_EXECUTABLE, "--assets",        assets, "--writable", writable,
-                                         "--events",       folder + "e.jsonl"};
+        std::vector<std::string> argv = {STORY_EXECUTABLE, "--headless", "--assets", assets,
+                                         "--writable",     writable,     "--events", folder + "e.jsonl"};
         if (std::filesystem::exists(folder + "s.jsonl")) {
             argv.insert(argv.end(), {"--script", folder + "s.jsonl"});
         }
@@ -261,7 +261,7 @@ TEST_F(StoryProgramTest, ABadScriptLineEndsTheRunWithCodeTwoBeforeTheGameStarts)
 
 TEST_F(StoryProgramTest, ABadOptionPrintsTheUsageAndEndsWithCodeTwo)
 {
-    const StoryRun run = spawn({STORY_EXECUTABLE, "--frames", "10", "--seconds", "1"});
+    const StoryRun run = spawn({STORY_EXECUTABLE, "--headless", "--frames", "10", "--seconds", "1"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("cannot be given together"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;

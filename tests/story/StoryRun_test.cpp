@@ -74,9 +74,10 @@ TEST(StoryRunTest, AVideoEndWithoutAGameSceneIsIgnoredAndTheChainGoesOnSilently)
                                          "{\"t\": 1.5, \"type\": \"video_end\"}\n"
                                          "{\"t\": 2.0, \"type\": \"quit\"}\n";
     std::vector<Event> events;
-    const int code = runStory({"--assets", driver.assetRoot(), "--writable", folder + "run/", "--events",
-                               folder + "events.jsonl", "--script", folder + "s.jsonl", "--quiet"},
-                              folder, &events);
+    const int code =
+        runStory({"--headless", "--assets", driver.assetRoot(), "--writable", folder + "run/", "--events",
+                  folder + "events.jsonl", "--script", folder + "s.jsonl", "--quiet"},
+                 folder, &events);
     std::ifstream err(folder + "stderr.txt");
     std::stringstream errText;
     errText << err.rdbuf();

@@ -1,0 +1,540 @@
+#include "engine/Renderer.h"
+
+#include "engine/DeviceTextureCache.h"
+#include "engine/Director.h"
+#include "engine/LabelTextureCache.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/NodePainter.h"
+#include "engine/Scene.h"
+#include "engine/Texture2D.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace engine {
+namespace {
+
+Renderer* current = nullptr;
+
+// The most of the screen a new window takes.
+constexpr double kScreenShare = 0.9;
+
+// OpenGL's blend factors, as BlendFunc holds them, and SDL's names for them.
+struct BlendFactorName {
+    uint32_t gl;
+    SDL_BlendFactor sdl;
+};
+constexpr BlendFactorName kBlendFactors[] = {
+    {0x0000, SDL_BLENDFACTOR_ZERO},      {0x0001, SDL_BLENDFACTOR_ONE},
+    {0x0300, SDL_BLENDFACTOR_SRC_COLOR}, {0x0301, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR},
+    {0x0302, SDL_BLENDFACTOR_SRC_ALPHA}, {0x0303, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA},
+    {0x0304, SDL_BLENDFACTOR_DST_ALPHA}, {0x0305, SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA},
+    {0x0306, SDL_BLENDFACTOR_DST_COLOR}, {0x0307, SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR},
+};
+
+constexpr uint32_t kGlOne = 0x0001;
+constexpr uint32_t kGlSrcAlpha = 0x0302;
+constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
+const BlendFunc kReplace{kGlOne, 0x0000};
+
+// Blends every SDL renderer has, by their factors.
+struct StandardBlend {
+    uint32_t src;
+    uint32_t dst;
+    SDL_BlendMode mode;
+};
+constexpr StandardBlend kStandardBlends[] = {
+    {0x0302, 0x0303, SDL_BLENDMODE_BLEND},
+    {0x0302, 0x0001, SDL_BLENDMODE_ADD},
+    {0x0306, 0x0000, SDL_BLENDMODE_MOD},
+    {0x0001, 0x0000, SDL_BLENDMODE_NONE},
+};
+
+bool blendFactor(uint32_t gl, SDL_BlendFactor* out)
+{
+    for (const BlendFactorName& name : kBlendFactors) {
+        if (name.gl == gl) {
+            *out = name.sdl;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest blend of the standard ones, for a renderer without custom blending.
+SDL_BlendMode nearestStandardBlend(const BlendFunc& blend)
+{
+    if (blend.dst == 0x0001) {
+        return SDL_BLENDMODE_ADD;
+    }
+    if (blend.src == 0x0306) {
+        return SDL_BLENDMODE_MUL;
+    }
+    if (blend.src == 0x0001 && blend.dst == 0x0000) {
+        return SDL_BLENDMODE_NONE;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+// The OpenGL device and version behind SDL's OpenGL renderers, for the description.
+std::string glDeviceOf()
+{
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) {
+        return "";
+    }
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    constexpr unsigned int kGlVersion = 0x1F02;
+    const unsigned char* device = getString(kGlRenderer);
+    const unsigned char* version = getString(kGlVersion);
+    std::string text = device ? reinterpret_cast<const char*>(device) : "?";
+    if (version) {
+        text += std::string(", OpenGL ") + reinterpret_cast<const char*>(version);
+    }
+    return text;
+}
+
+// Sets a hint for the next call only when neither the caller nor the environment chose
+// (a null value sets nothing).
+class DefaultHint {
+public:
+    DefaultHint(const char* name, const char* value) : _name(name)
+    {
+        if (value && !SDL_GetHint(name)) {
+            SDL_SetHint(name, value);
+            _set = true;
+        }
+    }
+    ~DefaultHint()
+    {
+        if (_set) {
+            SDL_ResetHint(_name);
+        }
+    }
+    DefaultHint(const DefaultHint&) = delete;
+    DefaultHint& operator=(const DefaultHint&) = delete;
+
+private:
+    const char* _name;
+    bool _set = false;
+};
+
+// Once a renderer has opened, SDL video and its OpenGL library stay loaded until the
+// process ends. Reopening is then cheap, and the OpenGL driver's own bookkeeping
+// stays mapped and reachable: unloaded at every close, it would be reported as
+// leaked by leak checkers at exit, hiding real leaks among the driver's.
+void keepOpenGLLoaded()
+{
+    static bool kept = false;
+    if (kept) {
+        return;
+    }
+    kept = true;
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        log("Renderer: no OpenGL library (%s); SDL's software renderer will be used", SDL_GetError());
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Renderer> Renderer::create(const Settings& settings)
+{
+    if (current) {
+        log("Renderer: cannot open a second renderer while one is open");
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    if (!renderer->open(settings)) {
+        return nullptr;
+    }
+    current = renderer.get();
+    return renderer;
+}
+
+Renderer* Renderer::getCurrent()
+{
+    return current;
+}
+
+bool Renderer::open(const Settings& settings)
+{
+    _mode = settings.mode;
+    {
+        // Offscreen means no display is needed, whatever this machine has.
+        DefaultHint driver(SDL_HINT_VIDEODRIVER, _mode == Mode::Offscreen ? "offscreen" : nullptr);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log("Renderer: cannot start SDL video: %s", SDL_GetError());
+            return false;
+        }
+    }
+    _videoStarted = true;
+    keepOpenGLLoaded();
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    if (_mode == Mode::Window && videoDriver &&
+        (SDL_strcasecmp(videoDriver, "offscreen") == 0 || SDL_strcasecmp(videoDriver, "dummy") == 0)) {
+        log("Renderer: no display to open a window on (SDL's video driver is %s)", videoDriver);
+        return false;
+    }
+
+    const Size frame = Director::getInstance()->getFrameSize();
+    int width = settings.width > 0 ? settings.width : static_cast<int>(std::lround(frame.width));
+    int height = settings.height > 0 ? settings.height : static_cast<int>(std::lround(frame.height));
+    SDL_Rect usable{};
+    if (_mode == Mode::Window && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0) {
+        // A window larger than the screen shrinks to fit, keeping its shape.
+        const double fit = std::min({1.0, kScreenShare * usable.w / width, kScreenShare * usable.h / height});
+        width = static_cast<int>(width * fit);
+        height = static_cast<int>(height * fit);
+    }
+    const Uint32 flags = _mode == Mode::Window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN;
+    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, flags);
+    if (!_window) {
+        log("Renderer: cannot open a %d x %d window on %s: %s", width, height, SDL_GetCurrentVideoDriver(),
+            SDL_GetError());
+        return false;
+    }
+    {
+        DefaultHint driver(SDL_HINT_RENDER_DRIVER, "opengl");
+        // SDL queues its commands only when asked, once a driver has been named.
+        DefaultHint batching(SDL_HINT_RENDER_BATCHING, "1");
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!_renderer) {
+            log("Renderer: no OpenGL renderer (%s); trying the others", SDL_GetError());
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_TARGETTEXTURE);
+        }
+    }
+    if (!_renderer) {
+        log("Renderer: cannot create SDL's renderer: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(_renderer, &info);
+    _description = info.name ? info.name : "?";
+    if (_description.rfind("opengl", 0) == 0) {
+        const std::string device = glDeviceOf();
+        if (!device.empty()) {
+            _description += ": " + device;
+        }
+    }
+    _textures = std::make_unique<DeviceTextureCache>(_renderer);
+    _labels = std::make_unique<LabelTextureCache>(_renderer);
+    return ensureTarget();
+}
+
+Renderer::~Renderer()
+{
+    if (_installed) {
+        Director::getInstance()->setSceneDrawer(nullptr);
+    }
+    _labels.reset();
+    _textures.reset();
+    if (_target) {
+        SDL_DestroyTexture(_target);
+    }
+    if (_renderer) {
+        SDL_DestroyRenderer(_renderer);
+    }
+    if (_window) {
+        SDL_DestroyWindow(_window);
+    }
+    if (_videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
+void Renderer::installAsSceneDrawer()
+{
+    Director::getInstance()->setSceneDrawer([this](Scene* scene) { drawScene(scene); });
+    _installed = true;
+}
+
+bool Renderer::ensureTarget()
+{
+    const Size frame = Director::getInstance()->getFrameSize();
+    int width = std::max(1, static_cast<int>(std::lround(frame.width)));
+    int height = std::max(1, static_cast<int>(std::lround(frame.height)));
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(_renderer, &info) == 0 && info.max_texture_width > 0) {
+        width = std::min(width, info.max_texture_width);
+        height = std::min(height, info.max_texture_height);
+    }
+    if (_target && width == _targetWidth && height == _targetHeight) {
+        return true;
+    }
+    if (_target) {
+        SDL_DestroyTexture(_target);
+    }
+    _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!_target) {
+        log("Renderer: cannot make a %d x %d frame target: %s", width, height, SDL_GetError());
+        _targetWidth = _targetHeight = 0;
+        return false;
+    }
+    _targetWidth = width;
+    _targetHeight = height;
+    // A frame read back before anything was drawn is black, not whatever the memory held.
+    SDL_SetRenderTarget(_renderer, _target);
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    return true;
+}
+
+void Renderer::drawScene(Scene* scene)
+{
+    if (!ensureTarget()) {
+        return;
+    }
+    SDL_SetRenderTarget(_renderer, _target);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+
+    // Exact fit: the design area stretched over the whole frame, y turned downwards.
+    const Size design = Director::getInstance()->getDesignResolutionSize();
+    const float sx = static_cast<float>(_targetWidth) / design.width;
+    const float sy = static_cast<float>(_targetHeight) / design.height;
+    _designToPixels = AffineTransform{sx, 0.0f, 0.0f, -sy, 0.0f, static_cast<float>(_targetHeight)};
+
+    _stats.nodesDrawn = 0;
+    _stats.drawCalls = 0;
+    _stats.triangles = 0;
+    if (scene) {
+        visit(scene, AffineTransform::IDENTITY);
+    }
+    flush();
+    _labels->endFrame();
+    ++_stats.frames;
+    _stats.textureUploads = _textures->getUploadCount();
+    _stats.labelRenders = _labels->getRenderCount();
+}
+
+void Renderer::visit(Node* node, const AffineTransform& parentToWorld)
+{
+    if (!node->isVisible()) {
+        return;
+    }
+    const AffineTransform world = parentToWorld * node->getNodeToParentTransform();
+    const std::vector<Node*>& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+        visit(children[i], world);
+    }
+    drawNode(node, world);
+    for (; i < children.size(); ++i) {
+        visit(children[i], world);
+    }
+}
+
+void Renderer::drawNode(Node* node, const AffineTransform& nodeToWorld)
+{
+    if (node->getDisplayedOpacity() == 0) {
+        return;
+    }
+    for (auto it = _drawers.rbegin(); it != _drawers.rend(); ++it) {
+        if ((*it)(*this, node, nodeToWorld)) {
+            ++_stats.nodesDrawn;
+            return;
+        }
+    }
+    if (NodePainter::draw(*this, node, nodeToWorld)) {
+        ++_stats.nodesDrawn;
+    }
+}
+
+void Renderer::addNodeDrawer(NodeDrawer drawer)
+{
+    _drawers.push_back(std::move(drawer));
+}
+
+void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+                             const DrawVertex* vertices, int vertexCount, const uint16_t* indices,
+                             int indexCount)
+{
+    SDL_Texture* device = texture ? _textures->get(texture) : _textures->white();
+    if (!device) {
+        return;
+    }
+    // Opaque pixels laid over the frame replace it: the same picture without reading
+    // the frame back for blending, which matters most for full-screen backdrops.
+    const bool opaqueSource = !texture || DeviceTextureCache::isOpaque(texture);
+    const bool over = (blend.src == kGlSrcAlpha || blend.src == kGlOne) && blend.dst == kGlOneMinusSrcAlpha;
+    if (opaqueSource && over &&
+        std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
+        queue(device, kReplace, false, nodeToWorld, vertices, vertexCount, indices, indexCount);
+        return;
+    }
+    queue(device, blend, texture && texture->hasPremultipliedAlpha(), nodeToWorld, vertices, vertexCount,
+          indices, indexCount);
+}
+
+void Renderer::drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+                        const TexVertex (&corners)[4], const Color4B& color)
+{
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3}; // corners: bl, br, tl, tr
+    const DrawVertex vertices[4] = {{corners[0].position, corners[0].texCoord, color},
+                                    {corners[1].position, corners[1].texCoord, color},
+                                    {corners[2].position, corners[2].texCoord, color},
+                                    {corners[3].position, corners[3].texCoord, color}};
+    drawTriangles(texture, blend, nodeToWorld, vertices, 4, kIndices, 6);
+}
+
+void Renderer::drawDeviceQuad(SDL_Texture* texture, const BlendFunc& blend,
+                              const AffineTransform& nodeToWorld, const Rect& box, const Color4B& color)
+{
+    if (!texture || color.a == 0) {
+        return;
+    }
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    const DrawVertex vertices[4] = {{Vec2(box.getMinX(), box.getMinY()), Vec2(0, 1), color},
+                                    {Vec2(box.getMaxX(), box.getMinY()), Vec2(1, 1), color},
+                                    {Vec2(box.getMinX(), box.getMaxY()), Vec2(0, 0), color},
+                                    {Vec2(box.getMaxX(), box.getMaxY()), Vec2(1, 0), color}};
+    queue(texture, blend, false, nodeToWorld, vertices, 4, kIndices, 6);
+}
+
+void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
+                     const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
+                     const uint16_t* indices, int indexCount)
+{
+    if (vertexCount <= 0 || indexCount <= 0) {
+        return;
+    }
+    const int mode = blendModeFor(blend);
+    if (texture != _batchTexture || mode != _batchBlend) {
+        flush();
+        _batchTexture = texture;
+        _batchBlend = mode;
+    }
+    const AffineTransform m = _designToPixels * nodeToWorld;
+    const int base = static_cast<int>(_vertices.size());
+    for (int i = 0; i < vertexCount; ++i) {
+        const DrawVertex& in = vertices[i];
+        Color4B c = in.color;
+        if (premultiply) {
+            c.r = static_cast<uint8_t>((c.r * c.a + 127) / 255);
+            c.g = static_cast<uint8_t>((c.g * c.a + 127) / 255);
+            c.b = static_cast<uint8_t>((c.b * c.a + 127) / 255);
+        }
+        const Vec2 p = m.apply(in.position);
+        _vertices.push_back(Vertex{p.x, p.y, c.r, c.g, c.b, c.a, in.texCoord.x, in.texCoord.y});
+    }
+    for (int i = 0; i < indexCount; ++i) {
+        if (indices[i] >= vertexCount) {
+            continue; // a drawer's mistake must not read past its vertices
+        }
+        _indices.push_back(base + indices[i]);
+    }
+}
+
+void Renderer::flush()
+{
+    if (_indices.empty()) {
+        _vertices.clear();
+        return;
+    }
+    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex) &&
+                      offsetof(Vertex, r) == offsetof(SDL_Vertex, color) &&
+                      offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord),
+                  "Renderer::Vertex must be laid out as SDL_Vertex");
+    auto mode = static_cast<SDL_BlendMode>(_batchBlend);
+    if (SDL_SetTextureBlendMode(_batchTexture, mode) != 0) {
+        // The software renderer knows only its own few blends.
+        _customBlendModes = false;
+        SDL_SetTextureBlendMode(_batchTexture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(_renderer, _batchTexture, reinterpret_cast<const SDL_Vertex*>(_vertices.data()),
+                       static_cast<int>(_vertices.size()), _indices.data(),
+                       static_cast<int>(_indices.size()));
+    ++_stats.drawCalls;
+    _stats.triangles += static_cast<uint32_t>(_indices.size() / 3);
+    _vertices.clear();
+    _indices.clear();
+}
+
+int Renderer::blendModeFor(const BlendFunc& blend)
+{
+    for (const StandardBlend& standard : kStandardBlends) {
+        if (standard.src == blend.src && standard.dst == blend.dst) {
+            return standard.mode;
+        }
+    }
+    SDL_BlendFactor src;
+    SDL_BlendFactor dst;
+    if (!_customBlendModes || !blendFactor(blend.src, &src) || !blendFactor(blend.dst, &dst)) {
+        return nearestStandardBlend(blend);
+    }
+    // Alpha is accumulated as coverage, so an opaque frame stays opaque.
+    return SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE, dst,
+                                      SDL_BLENDOPERATION_ADD);
+}
+
+void Renderer::present()
+{
+    if (_mode != Mode::Window || !_target) {
+        return;
+    }
+    SDL_SetRenderTarget(_renderer, nullptr);
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    SDL_RenderCopy(_renderer, _target, nullptr, nullptr);
+    SDL_RenderPresent(_renderer);
+}
+
+bool Renderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height)
+{
+    if (!_target) {
+        return false;
+    }
+    rgba->assign(static_cast<size_t>(_targetWidth) * static_cast<size_t>(_targetHeight) * 4, 0);
+    SDL_SetRenderTarget(_renderer, _target);
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba->data(), _targetWidth * 4) !=
+        0) {
+        log("Renderer: cannot read the frame back: %s", SDL_GetError());
+        return false;
+    }
+    *width = _targetWidth;
+    *height = _targetHeight;
+    return true;
+}
+
+bool Renderer::saveScreenshot(const std::string& path)
+{
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!readPixels(&pixels, &width, &height)) {
+        log("Renderer: no frame to write to %s", path.c_str());
+        return false;
+    }
+    // A screen has no transparency; what blending left in the alpha channel is not a picture's.
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        pixels[i] = 255;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        log("Renderer: cannot write the screenshot %s: %s", path.c_str(), SDL_GetError());
+        return false;
+    }
+    const bool written = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!written) {
+        log("Renderer: cannot write the screenshot %s: %s", path.c_str(), IMG_GetError());
+    }
+    return written;
+}
+
+} // namespace engine
