@@ -1,5 +1,6 @@
 // One event popup of the server's init reply: which event, how long it stays hidden
-// once dismissed, its page, its picture and its button text.
+// once dismissed, its page, its picture and its button text. Copyable and movable
+// member-wise.
 #pragma once
 
 #include <string>
@@ -13,4 +14,8 @@ public:
     std::string imgUrl;    // full address of the popup picture
     std::string btnText;   // the action button's label
     float fixDate = 0.0f;  // version stamp, part of the hide-until setting key
+
+    // The float setting holding the server time until which the event stays hidden:
+    // "event_%s_%f" with tblKey and fixDate.
+    std::string hideUntilKey() const;
 };

@@ -1,0 +1,83 @@
+// Downloads one zip archive with the engine's file downloader into `storagePath`
+// and unpacks it there on a detached worker thread (minizip), then tells its
+// delegate on the main thread: onProgress while the file arrives, then onSuccess, or
+// onError with the stage that failed. The archive is deleted after unpacking.
+//
+// Unpacking never writes outside `storagePath`: an entry whose name begins with "/",
+// has a ".." component, runs through a symbolic link or is longer than the name
+// buffer is skipped with a log line, and the entries after it are still unpacked.
+// Entries are written by several threads when the archive is large. An entry that
+// cannot be read completely (a read error, a CRC error, fewer bytes than its header
+// says) or whose file or directory cannot be created ends the unpacking with
+// UNCOMPRESS_FAILED; the files written so far stay.
+//
+// Ownership: the creator owns it; the delegate is not owned and may be null. The
+// destructor cancels a transfer in flight and waits for an unpacking that has begun;
+// no notification arrives after it. Main thread only, but for the worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace engine {
+class Downloader;
+}
+
+class MyDownloaderDelegate;
+
+class MyDownloader {
+public:
+    enum ErrorCode {
+        DOWNLOAD_FAILED = 1,   // the engine downloader reported an error
+        UNCOMPRESS_FAILED = 2, // the archive could not be opened, its directory read or an entry written
+        CREATE_DIRECTORY_FAILED = 3, // storagePath could not be created, so nothing was fetched
+    };
+
+    // Shared by every instance; each constructor clears both.
+    static std::atomic<bool> isPause;    // a pause was requested
+    static std::atomic<bool> isCompress; // unpacking has started
+
+    MyDownloader(const std::string& url, const std::string& storagePath);
+    ~MyDownloader();
+    MyDownloader(const MyDownloader&) = delete;
+    MyDownloader& operator=(const MyDownloader&) = delete;
+
+    void setDelegate(MyDownloaderDelegate* delegate) { this->delegate = delegate; }
+
+    // Creates storagePath and fetches `url` into storagePath + the last part of `url`.
+    void download();
+    // The worker's body: unpacks the downloaded file and posts the outcome to the main thread.
+    void downloadAndUncompress();
+    // Unpacks storagePath + fileName into storagePath and deletes it; false when the
+    // archive cannot be opened, its directory read or an entry written.
+    bool uncompress(const std::string& fileName);
+    // Creates the directory (and missing parents) with permissions 0777; true when it
+    // was created or already existed.
+    static bool createDirectory(const std::string& path);
+    // Cancels a transfer that has not reached its unpacking; returns isPause.
+    bool pause();
+
+    // The percent a progress notification reports: received x 100 / expected in
+    // 32-bit floats; -1 when the expected size is unknown (0 or less).
+    static int progressPercent(int64_t received, int64_t expected);
+
+private:
+    struct Unpacking;
+
+    // The last part of `url`, where the archive lands.
+    std::string fileName() const;
+    void postToDelegate(bool succeeded);
+
+    std::unique_ptr<engine::Downloader> downloader;
+    std::string url;
+    std::string storagePath;                  // ends with "/"
+    std::thread worker;                       // detached once started
+    MyDownloaderDelegate* delegate = nullptr; // not owned
+
+    // Functions posted to the main thread hold a weak reference; it dies with this object.
+    std::shared_ptr<char> _alive;
+    std::shared_ptr<Unpacking> _unpacking;
+};
