@@ -1,5 +1,7 @@
 #include "desktop/DesktopApp.h"
 
+#include "app/AppConfig.h"
+#include "demo-server/DemoServer.h"
 #include "desktop/Config.h"
 #include "desktop/DesktopHost.h"
 #include "desktop/EventLog.h"
@@ -32,6 +34,47 @@
 
 namespace desktop {
 namespace {
+
+bool isLoopbackAddress(const std::string& url)
+{
+    for (const char* prefix :
+         {"http://127.0.0.1", "http://localhost", "https://127.0.0.1", "https://localhost"}) {
+        if (url.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The maker's server: --server names one; otherwise, when the configuration points
+// at loopback, a demo server started here on a free port stands in for it. The
+// command line's --config values still win. Returns the demo server, kept for the run.
+std::unique_ptr<demo::DemoServer> connectServer(const Options& options, Config* config)
+{
+    std::unique_ptr<demo::DemoServer> server;
+    std::string base = options.server;
+    if (base.empty() && isLoopbackAddress(config->get(Config::kInitServer))) {
+        server = std::make_unique<demo::DemoServer>();
+        std::string error;
+        if (server->start(0, &error)) {
+            base = server->baseUrl();
+            engine::log("story: demo server on %s", base.c_str());
+        } else {
+            engine::log("story: the demo server did not start (%s); keeping the configured addresses",
+                        error.c_str());
+            server.reset();
+        }
+    }
+    if (!base.empty()) {
+        for (const auto& [key, value] : demo::DemoServer::configurationFor(base)) {
+            config->set(key, value);
+        }
+        for (const auto& [key, value] : options.configValues) {
+            config->set(key, value);
+        }
+    }
+    return server;
+}
 
 namespace fs = std::filesystem;
 
@@ -268,6 +311,10 @@ int DesktopApp::run()
     if (_options.printConfig) {
         std::printf("%s\n", config.toJson().c_str());
         return 0;
+    }
+    const std::unique_ptr<demo::DemoServer> demoServer = connectServer(_options, &config);
+    for (const auto& [key, value] : config.values()) {
+        AppConfig::getInstance()->set(key, value);
     }
     engine::log("story: assets %s, writable %s, init server %s", assets.c_str(), writable.c_str(),
                 config.get(Config::kInitServer).c_str());

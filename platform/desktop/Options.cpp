@@ -95,7 +95,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
 
         long long whole = 0;
         if (name == "--assets" || name == "--writable" || name == "--script" || name == "--events" ||
-            name == "--start" || name == "--package-id") {
+            name == "--start" || name == "--package-id" || name == "--server") {
             if (!takeValue()) {
                 return false;
             }
@@ -107,6 +107,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
                                   : name == "--script"   ? &result.script
                                   : name == "--events"   ? &result.events
                                   : name == "--start"    ? &result.start
+                                  : name == "--server"   ? &result.server
                                                          : &result.packageId;
             *target = value;
         } else if (name == "--seed") {
@@ -229,6 +230,8 @@ std::string usageText(const std::string& program)
            "  --start NAME        open this scene instead of the logo scene (see --list-scenes; also\n"
            "                      ToastBoxShowcase, BlingBlingShowcase: widgets shown for screenshots)\n"
            "  --list-scenes       print the scene names for --start and exit\n"
+           "  --server URL        use this server and CDN (default: a demo server the program starts\n"
+           "                      on a free loopback port, when config.json names a loopback server)\n"
            "  --config KEY=VALUE  set a configuration value over config.json (repeatable)\n"
            "  --print-config      print the configuration in force as JSON and exit\n"
            "  --offline           the host reports no network\n"

@@ -29,6 +29,7 @@ struct Options {
     std::string events;
     std::string start; // a scene name of SceneDirectory; empty: the logo scene
     std::vector<std::pair<std::string, std::string>> configValues; // --config KEY=VALUE, in order
+    std::string server; // --server URL: the maker's server to use instead of the demo server
     bool offline = false;
     int versionCode = 1;
     std::string packageId = kDefaultPackageId;

@@ -86,11 +86,16 @@ protected:
     void writeScript(const std::string& text) { std::ofstream(folder + "s.jsonl") << text; }
 
     // Runs story with the test's asset folder, the given writable folder and the script
-    // (when one was written), plus `args`; reads its event log.
-    StoryRun story(const std::vector<std::string>& args, const std::string& writable)
+    // (when one was written), plus `args`; reads its event log. The server is named, so no
+    // demo server is started (one test below checks that path).
+    StoryRun story(const std::vector<std::string>& args, const std::string& writable,
+                   const std::string& server = "http://127.0.0.1:9")
     {
         std::vector<std::string> argv = {STORY_EXECUTABLE, "--headless", "--assets", assets,
                                          "--writable",     writable,     "--events", folder + "e.jsonl"};
+        if (!server.empty()) {
+            argv.insert(argv.end(), {"--server", server});
+        }
         if (std::filesystem::exists(folder + "s.jsonl")) {
             argv.insert(argv.end(), {"--script", folder + "s.jsonl"});
         }
@@ -269,6 +274,26 @@ TEST_F(StoryProgramTest, ABadOptionPrintsTheUsageAndEndsWithCodeTwo)
     const StoryRun help = spawn({STORY_EXECUTABLE, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+}
+
+TEST_F(StoryProgramTest, WithoutANamedServerADemoServerOnLoopbackStandsInForTheMakers)
+{
+    const StoryRun run = story({"--frames", "2", "--quiet"}, driver.writablePath(), "");
+    expectCleanExit(run, 0.033);
+    const Event* started = nullptr;
+    for (const Event& event : run.events) {
+        if (event.type == "log" &&
+            event.text("line").rfind("story: demo server on http://127.0.0.1:", 0) == 0) {
+            started = &event;
+        }
+    }
+    ASSERT_NE(started, nullptr);
+    const std::string base = started->text("line").substr(std::string("story: demo server on ").size());
+    EXPECT_NE(base, "http://127.0.0.1:9");
+    EXPECT_NE(
+        run.find("log", "line",
+                 "story: assets " + assets + ", writable " + driver.writablePath() + ", init server " + base),
+        nullptr);
 }
 
 TEST_F(StoryProgramTest, TheConfigurationIsTheFileOverTheDefaultsUnderTheCommandLine)
