@@ -1,5 +1,6 @@
 // The opening and ending pictures of a game scene and the story texts on them.
 #include "story/GameScene.h"
+#include "story/TextStyle.h"
 
 #include "app/Util.h"
 #include "minigame/PuzzleGameLayer.h"
@@ -36,12 +37,7 @@ const char* const kHabitEndSound = "sound/game_base_4.mp3";
 const char* const kHabitEndMusic = "sound/end_2.mp3";
 const char* const kFinalEndMusic = "sound/end.mp3";
 
-// The picture text style.
-const char* const kPictureFont = "BMHANNA_11YRS_TTF.ttf";
-constexpr float kPictureFontSize = 45.0f;
-constexpr int kPictureOutline = 2;
-const Size kPictureShadow(0, -2);
-constexpr float kPictureLineHeight = 47.0f;
+const TextStyle kPictureText{"BMHANNA_11YRS_TTF.ttf", 45.0f, 2, Size(0, -2), 47.0f};
 constexpr float kOpeningKerning = -4.0f;
 constexpr float kEndingKerning = -2.0f;
 constexpr float kTextY = 80.0f;
@@ -72,16 +68,10 @@ void GameScene::readStoryTexts()
 
 Node* GameScene::makePictureText(const std::string& text, float kerning, float y)
 {
-    Label* label =
-        Label::createWithTTF(text, kPictureFont, kPictureFontSize, Size::ZERO, TextHAlignment::CENTER);
+    Label* label = kPictureText.createLabel(text, kerning);
     if (!label) {
         return nullptr;
     }
-    label->setTextColor(Color4B::WHITE);
-    label->enableOutline(Color4B::BLACK, kPictureOutline);
-    label->enableShadow(Color4B::BLACK, kPictureShadow);
-    label->setLineHeight(kPictureLineHeight);
-    label->setAdditionalKerning(kerning);
     label->setPosition(Vec2(visibleSize.width / 2, y));
     return label;
 }

@@ -1,6 +1,7 @@
 // The pause menu: the whole game freezes under a dimmed layer with a box of three
 // buttons (home, sound, continue) and the copyright text below it.
 #include "story/GameScene.h"
+#include "story/TextStyle.h"
 
 #include "app/MyMenuItem.h"
 #include "app/SettingsKeys.h"
@@ -35,11 +36,7 @@ constexpr float kContinueX = 243.5f;
 
 const char* const kCopyrightFile = "copyright.json";
 const char* const kCopyrightMember = "contents";
-const char* const kCopyrightFont = "BMHANNA_11YRS_TTF.ttf";
-constexpr float kCopyrightFontSize = 15.0f;
-constexpr int kCopyrightOutline = 1;
-const Size kCopyrightShadow(0, -1);
-constexpr float kCopyrightLineHeight = 47.0f;
+const TextStyle kCopyrightText{"BMHANNA_11YRS_TTF.ttf", 15.0f, 1, Size(0, -1), 47.0f};
 constexpr float kCopyrightKerning = -1.0f;
 // The text hangs this far below the box.
 constexpr float kCopyrightGap = 15.0f;
@@ -91,13 +88,7 @@ void GameScene::menuStopCallback(Ref*)
     }
 
     TextResource::read(kCopyrightFile, {{kCopyrightMember, &_copyrightText}});
-    if (Label* copyright = Label::createWithTTF(_copyrightText, kCopyrightFont, kCopyrightFontSize,
-                                                Size::ZERO, TextHAlignment::CENTER)) {
-        copyright->setTextColor(Color4B::WHITE);
-        copyright->enableOutline(Color4B::BLACK, kCopyrightOutline);
-        copyright->enableShadow(Color4B::BLACK, kCopyrightShadow);
-        copyright->setLineHeight(kCopyrightLineHeight);
-        copyright->setAdditionalKerning(kCopyrightKerning);
+    if (Label* copyright = kCopyrightText.createLabel(_copyrightText, kCopyrightKerning)) {
         copyright->setAnchorPoint(Vec2(0.5f, 1.0f));
         copyright->setPosition(
             Vec2(visibleSize.width / 2, visibleSize.height / 2 - boxSize.height / 2 - kCopyrightGap));

@@ -212,8 +212,7 @@ ProgressTo* ProgressTo::create(float duration, float percent)
 
 bool ProgressTo::init(float duration, float percent)
 {
-    _to = percent;
-    return initWithDuration(duration);
+    return ProgressFromTo::init(duration, 0.0f, percent);
 }
 
 ProgressTo* ProgressTo::clone() const
@@ -226,13 +225,6 @@ void ProgressTo::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     auto* timer = dynamic_cast<ProgressTimer*>(target);
     _from = timer ? timer->getPercentage() : 0.0f;
-}
-
-void ProgressTo::update(float t)
-{
-    if (auto* timer = dynamic_cast<ProgressTimer*>(_target)) {
-        timer->setPercentage(_from + (_to - _from) * t);
-    }
 }
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage)

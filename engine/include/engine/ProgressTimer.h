@@ -67,19 +67,6 @@ protected:
 };
 
 // Moves a progress timer's percentage from where it stands to `percent`.
-class ProgressTo : public ActionInterval {
-public:
-    static ProgressTo* create(float duration, float percent);
-    bool init(float duration, float percent);
-    ProgressTo* clone() const override;
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-
-protected:
-    float _to = 0.0f;
-    float _from = 0.0f;
-};
-
 class ProgressFromTo : public ActionInterval {
 public:
     static ProgressFromTo* create(float duration, float fromPercentage, float toPercentage);
@@ -90,6 +77,15 @@ public:
 protected:
     float _from = 0.0f;
     float _to = 0.0f;
+};
+
+// From whatever the bar shows when the action starts.
+class ProgressTo : public ProgressFromTo {
+public:
+    static ProgressTo* create(float duration, float percent);
+    bool init(float duration, float percent);
+    ProgressTo* clone() const override;
+    void startWithTarget(Node* target) override;
 };
 
 } // namespace engine
