@@ -1,5 +1,6 @@
 #include "engine/Renderer.h"
 
+#include "DrawQueue.h"
 #include "engine/DeviceTextureCache.h"
 #include "engine/Director.h"
 #include "engine/LabelTextureCache.h"
@@ -228,6 +229,7 @@ bool Renderer::open(const Settings& settings)
     }
     _textures = std::make_unique<DeviceTextureCache>(_renderer);
     _labels = std::make_unique<LabelTextureCache>(_renderer);
+    _queue = std::make_unique<DrawQueue>();
     return ensureTarget();
 }
 
@@ -314,7 +316,7 @@ void Renderer::drawScene(Scene* scene)
     if (scene) {
         visit(scene, AffineTransform::IDENTITY);
     }
-    flush();
+    submitQueue();
     _labels->endFrame();
     ++_stats.frames;
     _stats.textureUploads = _textures->getUploadCount();
@@ -412,14 +414,8 @@ void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premulti
     if (vertexCount <= 0 || indexCount <= 0) {
         return;
     }
-    const int mode = blendModeFor(blend);
-    if (texture != _batchTexture || mode != _batchBlend) {
-        flush();
-        _batchTexture = texture;
-        _batchBlend = mode;
-    }
     const AffineTransform m = _designToPixels * nodeToWorld;
-    const int base = static_cast<int>(_vertices.size());
+    DrawQueue::Vertex* out = _queue->scratch(vertexCount);
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         Color4B c = in.color;
@@ -429,39 +425,19 @@ void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premulti
             c.b = static_cast<uint8_t>((c.b * c.a + 127) / 255);
         }
         const Vec2 p = m.apply(in.position);
-        _vertices.push_back(Vertex{p.x, p.y, c.r, c.g, c.b, c.a, in.texCoord.x, in.texCoord.y});
+        out[i] = DrawQueue::Vertex{p.x, p.y, c.r, c.g, c.b, c.a, in.texCoord.x, in.texCoord.y};
     }
-    for (int i = 0; i < indexCount; ++i) {
-        if (indices[i] >= vertexCount) {
-            continue; // a drawer's mistake must not read past its vertices
-        }
-        _indices.push_back(base + indices[i]);
-    }
+    _queue->add(texture, blendModeFor(blend), out, vertexCount, indices, indexCount);
 }
 
-void Renderer::flush()
+void Renderer::submitQueue()
 {
-    if (_indices.empty()) {
-        _vertices.clear();
-        return;
-    }
-    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex) &&
-                      offsetof(Vertex, r) == offsetof(SDL_Vertex, color) &&
-                      offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord),
-                  "Renderer::Vertex must be laid out as SDL_Vertex");
-    auto mode = static_cast<SDL_BlendMode>(_batchBlend);
-    if (SDL_SetTextureBlendMode(_batchTexture, mode) != 0) {
-        // The software renderer knows only its own few blends.
+    const DrawQueue::SubmitResult result = _queue->submit(_renderer);
+    if (result.blendModeRefused) {
         _customBlendModes = false;
-        SDL_SetTextureBlendMode(_batchTexture, SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(_renderer, _batchTexture, reinterpret_cast<const SDL_Vertex*>(_vertices.data()),
-                       static_cast<int>(_vertices.size()), _indices.data(),
-                       static_cast<int>(_indices.size()));
-    ++_stats.drawCalls;
-    _stats.triangles += static_cast<uint32_t>(_indices.size() / 3);
-    _vertices.clear();
-    _indices.clear();
+    _stats.drawCalls += result.drawCalls;
+    _stats.triangles += result.triangles;
 }
 
 int Renderer::blendModeFor(const BlendFunc& blend)

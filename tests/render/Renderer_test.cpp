@@ -131,6 +131,34 @@ TEST_F(RenderTest, ChildrenDrawInSceneGraphOrderAroundTheirParent)
     EXPECT_TRUE(colourNear(picture.at(75, 75), kGreen));
 }
 
+TEST_F(RenderTest, DrawsOfOneTextureShareACallUnlessSomethingBetweenOverlapsThem)
+{
+    Scene* scene = newScene();
+    Texture2D* red = paintedTexture(20, 20, [](int, int) { return kRed; });
+    Texture2D* blue = paintedTexture(20, 20, [](int, int) { return kBlue; });
+    // Queued red, blue, red, blue, red along a row: the first three apart, the last
+    // three each overlapping the one before.
+    const struct {
+        Texture2D* texture;
+        float x;
+    } sprites[] = {{red, 20}, {blue, 60}, {red, 100}, {blue, 110}, {red, 120}};
+    for (const auto& s : sprites) {
+        Sprite* sprite = Sprite::createWithTexture(s.texture);
+        sprite->setPosition(s.x, 30);
+        scene->addChild(sprite);
+    }
+
+    const Picture picture = draw();
+    EXPECT_TRUE(colourNear(picture.at(20, 30), kRed));
+    EXPECT_TRUE(colourNear(picture.at(60, 30), kBlue));
+    EXPECT_TRUE(colourNear(picture.at(95, 30), kRed));
+    EXPECT_TRUE(colourNear(picture.at(105, 30), kBlue)) << "the fourth covers the third";
+    EXPECT_TRUE(colourNear(picture.at(115, 30), kRed)) << "the fifth covers the fourth";
+    // The third joins the first; the fourth joins the second, which comes after the
+    // third; the fifth overlaps the fourth and cannot go back past it.
+    EXPECT_EQ(renderer->getStats().drawCalls, 3u);
+}
+
 TEST_F(RenderTest, HiddenSubtreesAndNodesOfNoOpacityDrawNothing)
 {
     const auto solid = [](int w, int h) { return paintedTexture(w, h, [](int, int) { return kWhite; }); };

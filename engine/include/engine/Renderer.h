@@ -33,6 +33,7 @@ struct SDL_Window;
 namespace engine {
 
 class DeviceTextureCache;
+class DrawQueue;
 class LabelTextureCache;
 class Node;
 class Scene;
@@ -69,7 +70,9 @@ public:
 
     // Draws one node of a type the renderer does not know (or draws differently);
     // returns false to leave the node to the next drawer. Drawers added later are
-    // asked first; the built-in ones come last.
+    // asked first; the built-in ones come last. A drawer draws through the calls
+    // below only: they are queued and handed to SDL at the end of the frame, in an
+    // order that differs from the calls' only where no pixel can tell.
     using NodeDrawer =
         std::function<bool(Renderer& renderer, Node* node, const AffineTransform& nodeToWorld)>;
 
@@ -129,7 +132,7 @@ private:
     void queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
                const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
                const uint16_t* indices, int indexCount);
-    void flush();
+    void submitQueue();
     int blendModeFor(const BlendFunc& blend);
 
     Mode _mode = Mode::Offscreen;
@@ -149,17 +152,8 @@ private:
 
     // Design units to target pixels, y turned downwards.
     AffineTransform _designToPixels;
-
-    // The batch being gathered: triangles of one texture and blend mode.
-    SDL_Texture* _batchTexture = nullptr;
-    int _batchBlend = 0;
-    struct Vertex {
-        float x, y;
-        uint8_t r, g, b, a;
-        float u, v;
-    };
-    std::vector<Vertex> _vertices;
-    std::vector<int> _indices;
+    // The frame's triangles until they are handed to SDL.
+    std::unique_ptr<DrawQueue> _queue;
 };
 
 } // namespace engine
