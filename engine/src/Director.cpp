@@ -8,6 +8,8 @@
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Director* Director::getInstance()
@@ -123,12 +125,49 @@ Size Director::getFrameSize() const
     return _view ? _view->getFrameSize() : _frameSize;
 }
 
-Vec2 Director::convertToGL(const Vec2& framePoint) const
+DesignViewport Director::getDesignViewport() const
 {
     const Size frame = getFrameSize();
-    const float sx = _designSize.width / frame.width;
-    const float sy = _designSize.height / frame.height;
-    return {framePoint.x * sx, _designSize.height - framePoint.y * sy};
+    DesignViewport viewport;
+    viewport.scaleX = frame.width / _designSize.width;
+    viewport.scaleY = frame.height / _designSize.height;
+    if (_policy == ResolutionPolicy::EXACT_FIT) {
+        return viewport;
+    }
+    const float scale = _policy == ResolutionPolicy::SHOW_ALL ? std::min(viewport.scaleX, viewport.scaleY)
+                                                              : std::max(viewport.scaleX, viewport.scaleY);
+    viewport.scaleX = scale;
+    viewport.scaleY = scale;
+    viewport.origin = Vec2((frame.width - _designSize.width * scale) / 2.0f,
+                           (frame.height - _designSize.height * scale) / 2.0f);
+    return viewport;
+}
+
+Size Director::getVisibleSize() const
+{
+    if (_policy != ResolutionPolicy::NO_BORDER) {
+        return _designSize;
+    }
+    const DesignViewport viewport = getDesignViewport();
+    const Size frame = getFrameSize();
+    return Size(frame.width / viewport.scaleX, frame.height / viewport.scaleY);
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    if (_policy != ResolutionPolicy::NO_BORDER) {
+        return Vec2::ZERO;
+    }
+    const Size visible = getVisibleSize();
+    return Vec2((_designSize.width - visible.width) / 2.0f, (_designSize.height - visible.height) / 2.0f);
+}
+
+Vec2 Director::convertToGL(const Vec2& framePoint) const
+{
+    const DesignViewport viewport = getDesignViewport();
+    const float fromBottom = getFrameSize().height - framePoint.y;
+    return {(framePoint.x - viewport.origin.x) / viewport.scaleX,
+            (fromBottom - viewport.origin.y) / viewport.scaleY};
 }
 
 void Director::queueTouch(EventTouch::EventCode code, int touchId, const Vec2& location)

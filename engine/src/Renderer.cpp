@@ -304,11 +304,7 @@ void Renderer::drawScene(Scene* scene)
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
     SDL_RenderClear(_renderer);
 
-    // Exact fit: the design area stretched over the whole frame, y turned downwards.
-    const Size design = Director::getInstance()->getDesignResolutionSize();
-    const float sx = static_cast<float>(_targetWidth) / design.width;
-    const float sy = static_cast<float>(_targetHeight) / design.height;
-    _designToPixels = AffineTransform{sx, 0.0f, 0.0f, -sy, 0.0f, static_cast<float>(_targetHeight)};
+    placeDesignArea();
 
     _stats.nodesDrawn = 0;
     _stats.drawCalls = 0;
@@ -321,6 +317,32 @@ void Renderer::drawScene(Scene* scene)
     ++_stats.frames;
     _stats.textureUploads = _textures->getUploadCount();
     _stats.labelRenders = _labels->getRenderCount();
+}
+
+void Renderer::placeDesignArea()
+{
+    // The target may be smaller than the frame (a device's texture size limit).
+    const Director* director = Director::getInstance();
+    const Size frame = director->getFrameSize();
+    const float kx = static_cast<float>(_targetWidth) / frame.width;
+    const float ky = static_cast<float>(_targetHeight) / frame.height;
+    const DesignViewport viewport = director->getDesignViewport();
+    const float height = static_cast<float>(_targetHeight);
+    _designToPixels = AffineTransform{
+        kx * viewport.scaleX,           0.0f, 0.0f, -ky * viewport.scaleY, kx * viewport.origin.x,
+        height - ky * viewport.origin.y};
+
+    // Nothing is drawn outside the design area where it does not fill the frame (the
+    // bars of show all); where it fills or overflows it, the frame's edge clips anyway.
+    const Size design = director->getDesignResolutionSize();
+    const Vec2 low = _designToPixels.apply(Vec2(0, design.height));
+    const Vec2 high = _designToPixels.apply(Vec2(design.width, 0));
+    const SDL_Rect area{static_cast<int>(std::lround(low.x)), static_cast<int>(std::lround(low.y)),
+                        static_cast<int>(std::lround(high.x - low.x)),
+                        static_cast<int>(std::lround(high.y - low.y))};
+    const bool fills =
+        area.x <= 0 && area.y <= 0 && area.x + area.w >= _targetWidth && area.y + area.h >= _targetHeight;
+    SDL_RenderSetClipRect(_renderer, fills ? nullptr : &area);
 }
 
 void Renderer::visit(Node* node, const AffineTransform& parentToWorld)

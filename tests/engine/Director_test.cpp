@@ -139,4 +139,55 @@ TEST(DirectorTest, DesignResolutionIsTheVisibleSizeAndWindowPointsStretchOntoIt)
     EXPECT_EQ(LayerColor::create(Color4B::BLACK)->getContentSize(), Size(1024, 614));
 }
 
+TEST(DirectorTest, ResolutionPoliciesPlaceTheDesignAreaAndMapWindowPointsBack)
+{
+    TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
+    Director* director = Director::getInstance();
+    const struct {
+        const char* name;
+        ResolutionPolicy policy;
+        Size frame;
+        float scaleX, scaleY;
+        Vec2 origin;
+        Size visible;
+        Vec2 visibleOrigin;
+    } cases[] = {
+        {"exact fit, square", ResolutionPolicy::EXACT_FIT, Size(1000, 1000), 1000.0f / 1280, 1000.0f / 720,
+         Vec2(0, 0), Size(1280, 720), Vec2(0, 0)},
+        {"show all, square", ResolutionPolicy::SHOW_ALL, Size(1000, 1000), 1000.0f / 1280, 1000.0f / 1280,
+         Vec2(0, 218.75f), Size(1280, 720), Vec2(0, 0)},
+        {"show all, wide", ResolutionPolicy::SHOW_ALL, Size(2400, 1080), 1.5f, 1.5f, Vec2(240, 0),
+         Size(1280, 720), Vec2(0, 0)},
+        {"no border, square", ResolutionPolicy::NO_BORDER, Size(1000, 1000), 1000.0f / 720, 1000.0f / 720,
+         Vec2(-389.0f, 0), Size(720, 720), Vec2(280, 0)},
+        {"no border, wide", ResolutionPolicy::NO_BORDER, Size(2400, 1080), 2400.0f / 1280, 2400.0f / 1280,
+         Vec2(0, -135), Size(1280, 576), Vec2(0, 72)},
+        {"same shape", ResolutionPolicy::NO_BORDER, Size(1920, 1080), 1.5f, 1.5f, Vec2(0, 0), Size(1280, 720),
+         Vec2(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setDesignResolutionSize(1280, 720, c.policy);
+        director->setFrameSize(c.frame.width, c.frame.height);
+        const DesignViewport viewport = director->getDesignViewport();
+        EXPECT_FLOAT_EQ(viewport.scaleX, c.scaleX);
+        EXPECT_FLOAT_EQ(viewport.scaleY, c.scaleY);
+        EXPECT_NEAR(viewport.origin.x, c.origin.x, 0.5f);
+        EXPECT_NEAR(viewport.origin.y, c.origin.y, 0.01f);
+        EXPECT_NEAR(director->getVisibleSize().width, c.visible.width, 0.01f);
+        EXPECT_NEAR(director->getVisibleSize().height, c.visible.height, 0.01f);
+        EXPECT_NEAR(director->getVisibleOrigin().x, c.visibleOrigin.x, 0.01f);
+        EXPECT_NEAR(director->getVisibleOrigin().y, c.visibleOrigin.y, 0.01f);
+        // The window's centre is the design centre; the design area's lower left
+        // corner is where the viewport puts it (window y counts from the top).
+        const Vec2 centre = director->convertToGL(Vec2(c.frame.width / 2, c.frame.height / 2));
+        EXPECT_NEAR(centre.x, 640.0f, 0.01f);
+        EXPECT_NEAR(centre.y, 360.0f, 0.01f);
+        const Vec2 corner =
+            director->convertToGL(Vec2(viewport.origin.x, c.frame.height - viewport.origin.y));
+        EXPECT_NEAR(corner.x, 0.0f, 0.01f);
+        EXPECT_NEAR(corner.y, 0.0f, 0.01f);
+    }
+}
+
 } // namespace

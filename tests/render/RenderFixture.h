@@ -46,21 +46,27 @@ struct Picture {
     engine::Size design;
     std::vector<uint8_t> rgba;
 
-    // The pixel under a design point.
+    // The pixel under a design point, the design area stretched over the frame.
     engine::Color4B at(float x, float y) const
     {
         const int px = static_cast<int>(std::floor(x * static_cast<float>(width) / design.width));
         const int py =
             static_cast<int>(std::floor((design.height - y) * static_cast<float>(height) / design.height));
+        return pixel(px, py);
+    }
+    engine::Color4B at(const engine::Vec2& p) const { return at(p.x, p.y); }
+
+    // A pixel of the frame, counted from the top left.
+    engine::Color4B pixel(int px, int py) const
+    {
         if (px < 0 || py < 0 || px >= width || py >= height) {
-            ADD_FAILURE() << "(" << x << ", " << y << ") is outside the frame";
+            ADD_FAILURE() << "pixel (" << px << ", " << py << ") is outside the frame";
             return engine::Color4B(0, 0, 0, 0);
         }
         const uint8_t* p =
             &rgba[(static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 4];
         return engine::Color4B(p[0], p[1], p[2], p[3]);
     }
-    engine::Color4B at(const engine::Vec2& p) const { return at(p.x, p.y); }
 
     bool isInk(int px, int py, int threshold) const
     {
@@ -144,11 +150,12 @@ protected:
         ASSERT_TRUE(renderer) << "no offscreen renderer";
     }
 
-    // The design area and the frame (pixels) it is stretched over.
-    void setFrame(float designWidth, float designHeight, float frameWidth, float frameHeight)
+    // The design area and the frame (pixels) it is laid over.
+    void setFrame(float designWidth, float designHeight, float frameWidth, float frameHeight,
+                  engine::ResolutionPolicy policy = engine::ResolutionPolicy::EXACT_FIT)
     {
         engine::Director* director = engine::Director::getInstance();
-        director->setDesignResolutionSize(designWidth, designHeight, engine::ResolutionPolicy::EXACT_FIT);
+        director->setDesignResolutionSize(designWidth, designHeight, policy);
         director->setFrameSize(frameWidth, frameHeight);
     }
 

@@ -159,6 +159,35 @@ TEST_F(RenderTest, DrawsOfOneTextureShareACallUnlessSomethingBetweenOverlapsThem
     EXPECT_EQ(renderer->getStats().drawCalls, 3u);
 }
 
+TEST_F(RenderTest, ShowAllLeavesBlackBarsAndNoBorderCutsOffTheSides)
+{
+    // A 200 x 100 design on a square frame of 200: shown whole in the middle band.
+    setFrame(200, 100, 200, 200, ResolutionPolicy::SHOW_ALL);
+    Scene* scene = newScene();
+    scene->addChild(LayerColor::create(kRed));
+    Sprite* outside = Sprite::createWithTexture(paintedTexture(20, 20, [](int, int) { return kGreen; }));
+    outside->setPosition(100, 120); // above the design area: in the top bar, if it were drawn
+    scene->addChild(outside);
+    Picture picture = draw();
+    EXPECT_TRUE(colourNear(picture.pixel(100, 100), kRed));
+    EXPECT_TRUE(colourNear(picture.pixel(10, 52), kRed));
+    EXPECT_TRUE(colourNear(picture.pixel(100, 30), kBlack)) << "nothing is drawn in the bars";
+    EXPECT_TRUE(colourNear(picture.pixel(100, 175), kBlack));
+
+    // The same design on a square frame of 100, no border: its middle fills the frame.
+    setFrame(200, 100, 100, 100, ResolutionPolicy::NO_BORDER);
+    scene = newScene();
+    scene->addChild(LayerColor::create(kBlue));
+    Sprite* centre = Sprite::createWithTexture(paintedTexture(20, 20, [](int, int) { return kRed; }));
+    centre->setPosition(100, 50);
+    scene->addChild(centre);
+    picture = draw();
+    EXPECT_EQ(picture.width, 100);
+    EXPECT_TRUE(colourNear(picture.pixel(50, 50), kRed));
+    EXPECT_TRUE(colourNear(picture.pixel(38, 50), kBlue)) << "design x 88 is 12 pixels left of the centre";
+    EXPECT_TRUE(colourNear(picture.pixel(1, 1), kBlue));
+}
+
 TEST_F(RenderTest, HiddenSubtreesAndNodesOfNoOpacityDrawNothing)
 {
     const auto solid = [](int w, int h) { return paintedTexture(w, h, [](int, int) { return kWhite; }); };

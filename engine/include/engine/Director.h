@@ -24,7 +24,20 @@ class GLView;
 class Scene;
 class Scheduler;
 
+// How the design area is laid over a frame of another size or shape. Exact fit
+// stretches it over the whole frame. Show all keeps its shape at the largest size
+// that fits and centres it, with black bars beside it. No border keeps its shape at
+// the smallest size that fills the frame and centres it, cutting off what overflows:
+// the visible part of the design area shrinks.
 enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL };
+
+// Where the design area lies in the frame: a design point (x, y) is at frame pixel
+// (origin.x + x * scaleX, origin.y + y * scaleY), counted from the frame's lower left.
+struct DesignViewport {
+    float scaleX = 1;
+    float scaleY = 1;
+    Vec2 origin;
+};
 
 class Director {
 public:
@@ -64,8 +77,10 @@ public:
     // The size of the window in pixels: the view's when there is one.
     void setFrameSize(float width, float height);
     Size getFrameSize() const;
-    Size getVisibleSize() const { return _designSize; }
-    Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
+    DesignViewport getDesignViewport() const;
+    // The part of the design area the frame shows: all of it, except under no border.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
     Size getWinSize() const { return _designSize; }
     // A point of the window (pixels, origin at the top left) in design coordinates.
     Vec2 convertToGL(const Vec2& framePoint) const;

@@ -3,8 +3,8 @@
 // walked in drawing order; an invisible node is skipped with everything under it, a
 // node whose displayed opacity is 0 draws nothing itself (its children still may).
 // Every node is drawn through its full node-to-world transform, and design
-// coordinates (origin lower left) are stretched over the frame by the exact-fit
-// policy. Each frame is drawn into a render target of the director's frame size, so
+// coordinates (origin lower left) are laid over the frame by the director's
+// resolution policy (black bars under show all, clipped to the design area). Each frame is drawn into a render target of the director's frame size, so
 // a finished frame can be read back or saved as a PNG at any time, and in a window
 // it is copied to the screen by present().
 //
@@ -127,6 +127,7 @@ private:
     Renderer() = default;
     bool open(const Settings& settings);
     bool ensureTarget();
+    void placeDesignArea();
     void visit(Node* node, const AffineTransform& parentToWorld);
     void drawNode(Node* node, const AffineTransform& nodeToWorld);
     void queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
