@@ -2,6 +2,7 @@
 // runs it on a phone. `story --help` lists the options.
 #include "desktop/DesktopApp.h"
 #include "desktop/Options.h"
+#include "desktop/SanitizerSuppressions.h"
 #include "desktop/SceneDirectory.h"
 
 #include <cstdio>
