@@ -57,20 +57,10 @@ DeviceTextureCache::DeviceTextureCache(SDL_Renderer* renderer)
     : _renderer(renderer), _generation(++lastGeneration)
 {
     liveGeneration = _generation;
-    _white = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    if (_white) {
-        const uint32_t opaqueWhite = 0xffffffffu;
-        SDL_UpdateTexture(_white, nullptr, &opaqueWhite, 4);
-    } else {
-        log("Renderer: cannot make the white texture: %s", SDL_GetError());
-    }
 }
 
 DeviceTextureCache::~DeviceTextureCache()
 {
-    if (_white) {
-        SDL_DestroyTexture(_white);
-    }
     if (liveGeneration == _generation) {
         liveGeneration = 0;
     }

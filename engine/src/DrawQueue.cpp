@@ -104,9 +104,17 @@ DrawQueue::SubmitResult DrawQueue::submit(SDL_Renderer* renderer)
         if (batch.indices.empty()) {
             continue;
         }
-        if (SDL_SetTextureBlendMode(batch.texture, static_cast<SDL_BlendMode>(batch.blendMode)) != 0) {
+        // Untextured batches blend by the renderer's draw blend mode.
+        const auto mode = static_cast<SDL_BlendMode>(batch.blendMode);
+        const bool accepted = batch.texture ? SDL_SetTextureBlendMode(batch.texture, mode) == 0
+                                            : SDL_SetRenderDrawBlendMode(renderer, mode) == 0;
+        if (!accepted) {
             result.blendModeRefused = true;
-            SDL_SetTextureBlendMode(batch.texture, SDL_BLENDMODE_BLEND);
+            if (batch.texture) {
+                SDL_SetTextureBlendMode(batch.texture, SDL_BLENDMODE_BLEND);
+            } else {
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            }
         }
         SDL_RenderGeometry(renderer, batch.texture,
                            reinterpret_cast<const SDL_Vertex*>(batch.vertices.data()),

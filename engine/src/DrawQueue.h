@@ -38,8 +38,9 @@ public:
         bool blendModeRefused = false;
     };
 
-    // Triangles of `texture` with SDL blend mode `blendMode`, `indices` three to a
-    // triangle into `vertices`; indices past the vertices are dropped.
+    // Triangles of `texture` (null: vertex colour only) with SDL blend mode
+    // `blendMode`, `indices` three to a triangle into `vertices`; indices past the
+    // vertices are dropped.
     void add(SDL_Texture* texture, int blendMode, const Vertex* vertices, int vertexCount,
              const uint16_t* indices, int indexCount);
     // Draws every batch in order into the renderer's current target and empties the queue.

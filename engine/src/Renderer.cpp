@@ -387,8 +387,9 @@ void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const A
                              const DrawVertex* vertices, int vertexCount, const uint16_t* indices,
                              int indexCount)
 {
-    SDL_Texture* device = texture ? _textures->get(texture) : _textures->white();
-    if (!device) {
+    // Plain colour is drawn untextured: no texture to sample is cheaper per pixel.
+    SDL_Texture* device = texture ? _textures->get(texture) : nullptr;
+    if (texture && !device) {
         return;
     }
     // Opaque pixels laid over the frame replace it: the same picture without reading

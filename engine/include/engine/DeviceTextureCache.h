@@ -33,8 +33,6 @@ public:
     SDL_Texture* get(Texture2D* texture);
     // Whether every pixel of `texture` was opaque when it was uploaded (false before).
     static bool isOpaque(const Texture2D* texture);
-    // A 1 x 1 opaque white texture, for what is drawn in colour only.
-    SDL_Texture* white() const { return _white; }
     // Forgets the device copy so the next get() uploads the pixels again.
     static void invalidate(Texture2D* texture);
 
@@ -43,7 +41,6 @@ public:
 
 private:
     SDL_Renderer* _renderer; // not owned
-    SDL_Texture* _white = nullptr;
     uint64_t _generation;
     uint64_t _uploads = 0;
 };
