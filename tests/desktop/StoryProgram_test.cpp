@@ -1,6 +1,7 @@
 // The real `story` program, run as a child process on scripts, read back through its
 // event log.
 #include "app/SettingsKeys.h"
+#include "support/ChildProcess.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/UserDefault.h"
@@ -9,14 +10,9 @@
 #include <rapidjson/document.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -61,28 +57,18 @@ struct StoryRun {
     }
 };
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing_support::readTextFile;
 
 class StoryProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "story-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        ASSERT_FALSE(folder.empty());
         assets = folder + "assets/";
         std::filesystem::create_directories(assets);
         std::ofstream(assets + "config.json")
             << R"({"initServer": "http://127.0.0.1:9", "note": "test pack"})";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     void writeScript(const std::string& text) { std::ofstream(folder + "s.jsonl") << text; }
 
     // Runs story with the test's asset folder, the given writable folder and the script
@@ -106,31 +92,16 @@ protected:
     StoryRun spawn(const std::vector<std::string>& args)
     {
         std::filesystem::remove(folder + "e.jsonl");
-        std::vector<char*> argv;
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string out = folder + "stdout.txt";
         const std::string err = folder + "stderr.txt";
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         StoryRun run;
-        pid_t pid = 0;
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
+        run.exitCode = testing_support::runChild(args, {}, out, err);
+        if (run.exitCode < 0) {
+            ADD_FAILURE() << "cannot start " << args[0];
             return run;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = readFile(out);
-        run.err = readFile(err);
+        run.out = readTextFile(out);
+        run.err = readTextFile(err);
         std::ifstream events(folder + "e.jsonl");
         for (std::string line; std::getline(events, line);) {
             Event e;
@@ -157,7 +128,8 @@ protected:
     }
 
     testing_support::GameDriver driver; // a fresh writable folder, and the store to prepare it
-    std::string folder;
+    testing_support::ScratchFolder scratch{"story-run"};
+    const std::string& folder = scratch.path();
     std::string assets;
 };
 

@@ -1,6 +1,7 @@
 // The real `story` program taking screenshots headless: --shot-at and the script's
 // shot lines write the frame of their time as a PNG of the frame size, and a shot
 // that cannot be taken ends the run with code 2.
+#include "support/ChildProcess.h"
 #include "support/TestDriver.h"
 
 #include <SDL.h>
@@ -8,16 +9,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -29,13 +24,7 @@ struct StoryRun {
 
 class StoryScreenshotsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "story-shots-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     StoryRun story(std::vector<std::string> args)
     {
@@ -51,30 +40,10 @@ protected:
                                          "--events",
                                          folder + "e.jsonl"};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        for (std::string& arg : argv) {
-            pointers.push_back(arg.data());
-        }
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string err = folder + "stderr.txt";
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         StoryRun run;
-        pid_t pid = 0;
-        const int error = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            ADD_FAILURE() << "cannot start " << pointers[0];
-            return run;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream errors(err);
-        std::stringstream text;
-        text << errors.rdbuf();
-        run.err = text.str();
+        run.exitCode = testing_support::runChild(argv, {}, "/dev/null", folder + "stderr.txt");
+        EXPECT_GE(run.exitCode, 0) << "cannot start " << argv[0];
+        run.err = testing_support::readTextFile(folder + "stderr.txt");
         std::ifstream events(folder + "e.jsonl");
         for (std::string line; std::getline(events, line);) {
             run.events.push_back(line);
@@ -96,7 +65,8 @@ protected:
         return -1.0;
     }
 
-    std::string folder;
+    testing_support::ScratchFolder scratch{"story-shots"};
+    const std::string& folder = scratch.path();
 };
 
 struct SurfaceFree {

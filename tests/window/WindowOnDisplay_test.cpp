@@ -1,97 +1,29 @@
 // Windows on a real X display: an X server without a screen (Xvfb) is started for
 // each test, programs open their windows on it, and what the windows show is read
 // back from the server or compared with a run that needs no display.
+#include "support/ChildProcess.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <poll.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using testing_support::readTextFile;
 
 namespace {
-
-// Starts `argv` with the environment changed by `overrides` and its output going to
-// `out`; returns the child's pid, or -1.
-pid_t start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& overrides,
-            const std::string& out, posix_spawn_file_actions_t* extra = nullptr)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (overrides.count(entry.substr(0, entry.find('='))) == 0) {
-            env.push_back(entry);
-        }
-    }
-    for (const auto& [name, value] : overrides) {
-        env.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> copies = argv;
-    std::vector<char*> args;
-    for (std::string& a : copies) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t own;
-    posix_spawn_file_actions_t* actions = extra;
-    if (!actions) {
-        posix_spawn_file_actions_init(&own);
-        actions = &own;
-    }
-    posix_spawn_file_actions_addopen(actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(actions, 1, 2);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], actions, nullptr, args.data(), envp.data());
-    if (!extra) {
-        posix_spawn_file_actions_destroy(&own);
-    }
-    return error == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class WindowOnDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "story-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        ASSERT_FALSE(folder.empty());
         startDisplay();
     }
 
@@ -99,9 +31,8 @@ protected:
     {
         if (server > 0) {
             kill(server, SIGTERM);
-            waitFor(server);
+            testing_support::waitForChild(server);
         }
-        std::filesystem::remove_all(folder);
     }
 
     // Xvfb picks a free display number itself and writes it to a pipe once it accepts
@@ -109,21 +40,18 @@ protected:
     void startDisplay()
     {
         int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        server = start({XVFB_EXECUTABLE, "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                        "1600x1000x24", "-nolisten", "tcp"},
-                       {}, folder + "xvfb.log", &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        const std::string log = folder + "xvfb.log";
+        server = testing_support::startChild({XVFB_EXECUTABLE, "-displayfd", std::to_string(ready[1]),
+                                              "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                                             {}, log, log, ready[1]);
         close(ready[1]);
         ASSERT_GT(server, 0) << "cannot start " << XVFB_EXECUTABLE;
         std::string number;
         for (char c = 0; number.empty() || number.back() != '\n';) {
             pollfd wait{ready[0], POLLIN, 0};
-            ASSERT_EQ(poll(&wait, 1, 20000), 1) << "Xvfb did not start: " << readFile(folder + "xvfb.log");
-            ASSERT_EQ(read(ready[0], &c, 1), 1) << "Xvfb stopped: " << readFile(folder + "xvfb.log");
+            ASSERT_EQ(poll(&wait, 1, 20000), 1) << "Xvfb did not start: " << readTextFile(log);
+            ASSERT_EQ(read(ready[0], &c, 1), 1) << "Xvfb stopped: " << readTextFile(log);
             number += c;
         }
         close(ready[0]);
@@ -133,12 +61,12 @@ protected:
     // Runs a program with its windows on the test's display; returns its exit code.
     int runOnDisplay(const std::vector<std::string>& argv, const std::string& log)
     {
-        const pid_t pid = start(
-            argv, {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, log);
-        return pid > 0 ? waitFor(pid) : -1;
+        return testing_support::runChild(
+            argv, {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, log, log);
     }
 
-    std::string folder;
+    testing_support::ScratchFolder scratch{"story-window"};
+    const std::string& folder = scratch.path();
     std::string display;
     pid_t server = -1;
 };
@@ -171,7 +99,7 @@ std::vector<uint8_t> pixelsOf(const std::string& path, int* width, int* height)
 TEST_F(WindowOnDisplayTest, AWindowShowsTheFrameItWasGiven)
 {
     const std::string log = folder + "probe.log";
-    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE}, log), 0) << readFile(log);
+    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE}, log), 0) << readTextFile(log);
 }
 
 TEST_F(WindowOnDisplayTest, TheStoryWindowDrawsTheFramesAHeadlessRunDraws)
@@ -186,15 +114,15 @@ TEST_F(WindowOnDisplayTest, TheStoryWindowDrawsTheFramesAHeadlessRunDraws)
     headless.insert(headless.end(), common.begin(), common.end());
 
     const std::string windowLog = folder + "window.log";
-    ASSERT_EQ(runOnDisplay(windowed, windowLog), 0) << readFile(windowLog);
-    const pid_t pid = start(headless, {}, folder + "headless.log");
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(waitFor(pid), 0) << readFile(folder + "headless.log");
+    ASSERT_EQ(runOnDisplay(windowed, windowLog), 0) << readTextFile(windowLog);
+    const std::string headlessLog = folder + "headless.log";
+    ASSERT_EQ(testing_support::runChild(headless, {}, headlessLog, headlessLog), 0)
+        << readTextFile(headlessLog);
 
     int width = 0, height = 0, headlessWidth = 0, headlessHeight = 0;
     const std::vector<uint8_t> window = pixelsOf(folder + "window.png", &width, &height);
     const std::vector<uint8_t> offscreen = pixelsOf(folder + "headless.png", &headlessWidth, &headlessHeight);
-    ASSERT_FALSE(window.empty()) << readFile(windowLog);
+    ASSERT_FALSE(window.empty()) << readTextFile(windowLog);
     ASSERT_EQ(width, 1280) << "the window fits the display at the design size";
     ASSERT_EQ(height, 720);
     ASSERT_EQ(headlessWidth, width);
