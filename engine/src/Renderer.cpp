@@ -327,10 +327,13 @@ void Renderer::placeDesignArea()
     const float kx = static_cast<float>(_targetWidth) / frame.width;
     const float ky = static_cast<float>(_targetHeight) / frame.height;
     const DesignViewport viewport = director->getDesignViewport();
-    const float height = static_cast<float>(_targetHeight);
-    _designToPixels = AffineTransform{
-        kx * viewport.scaleX,           0.0f, 0.0f, -ky * viewport.scaleY, kx * viewport.origin.x,
-        height - ky * viewport.origin.y};
+    // y turned downwards: design y 0 is the target's bottom row.
+    AffineTransform toPixels;
+    toPixels.a = kx * viewport.scaleX;
+    toPixels.d = -ky * viewport.scaleY;
+    toPixels.tx = kx * viewport.origin.x;
+    toPixels.ty = static_cast<float>(_targetHeight) - ky * viewport.origin.y;
+    _designToPixels = toPixels;
 
     // Nothing is drawn outside the design area where it does not fill the frame (the
     // bars of show all); where it fills or overflows it, the frame's edge clips anyway.
