@@ -46,6 +46,8 @@ public:
     // Draws every batch in order into the renderer's current target and empties the queue.
     SubmitResult submit(SDL_Renderer* renderer);
     bool empty() const { return _used == 0; }
+    // Forgets everything queued (it would be drawn over entirely).
+    void discard() { _used = 0; }
     // A buffer of `count` vertices for the caller to fill and hand to add(); it stays
     // valid until the next call of scratch().
     Vertex* scratch(int count);

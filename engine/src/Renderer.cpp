@@ -300,10 +300,7 @@ void Renderer::drawScene(Scene* scene)
         return;
     }
     SDL_SetRenderTarget(_renderer, _target);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(_renderer);
-
+    _clearColor = Color4B(0, 0, 0, 255);
     placeDesignArea();
 
     _stats.nodesDrawn = 0;
@@ -346,6 +343,45 @@ void Renderer::placeDesignArea()
     const bool fills =
         area.x <= 0 && area.y <= 0 && area.x + area.w >= _targetWidth && area.y + area.h >= _targetHeight;
     SDL_RenderSetClipRect(_renderer, fills ? nullptr : &area);
+    _clipped = !fills;
+}
+
+bool Renderer::coversTarget(const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
+                            const uint16_t* indices, int indexCount) const
+{
+    if (_clipped || vertexCount != 4 || indexCount != 6) {
+        return false;
+    }
+    const AffineTransform m = _designToPixels * nodeToWorld;
+    Vec2 corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = m.apply(vertices[i].position);
+    }
+    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    // Every corner on a corner of the box, and the two triangles as large as the box
+    // together: then they tile it, whatever their order.
+    for (const Vec2& c : corners) {
+        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
+            return false;
+        }
+    }
+    float area = 0.0f;
+    for (int t = 0; t < 6; t += 3) {
+        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
+            return false;
+        }
+        const Vec2 a = corners[indices[t + 1]] - corners[indices[t]];
+        const Vec2 b = corners[indices[t + 2]] - corners[indices[t]];
+        area += std::fabs(a.x * b.y - a.y * b.x) / 2.0f;
+    }
+    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
+        return false;
+    }
+    // Pixels are covered by their centres, half a pixel in from the target's edges.
+    constexpr float kInside = 0.25f;
+    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(_targetWidth) - kInside &&
+           maxY >= static_cast<float>(_targetHeight) - kInside;
 }
 
 void Renderer::visit(Node* node, const AffineTransform& parentToWorld)
@@ -401,6 +437,20 @@ void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const A
     const bool over = (blend.src == kGlSrcAlpha || blend.src == kGlOne) && blend.dst == kGlOneMinusSrcAlpha;
     if (opaqueSource && over &&
         std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
+        if (coversTarget(nodeToWorld, vertices, vertexCount, indices, indexCount)) {
+            // Everything drawn so far is hidden. One colour over all of it is what the
+            // frame is cleared to, which costs a software rasteriser next to nothing.
+            _queue->discard();
+            const Color4B& c = vertices[0].color;
+            const bool oneColour = std::all_of(vertices, vertices + vertexCount, [&](const DrawVertex& v) {
+                return v.color.r == c.r && v.color.g == c.g && v.color.b == c.b;
+            });
+            if (!texture && oneColour) {
+                _clearColor = c;
+                return;
+            }
+            _clearColor = Color4B(0, 0, 0, 255);
+        }
         queue(device, kReplace, false, nodeToWorld, vertices, vertexCount, indices, indexCount);
         return;
     }
@@ -458,6 +508,9 @@ void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premulti
 
 void Renderer::submitQueue()
 {
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, 255);
+    SDL_RenderClear(_renderer);
     const DrawQueue::SubmitResult result = _queue->submit(_renderer);
     if (result.blendModeRefused) {
         _customBlendModes = false;

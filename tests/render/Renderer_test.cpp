@@ -159,6 +159,49 @@ TEST_F(RenderTest, DrawsOfOneTextureShareACallUnlessSomethingBetweenOverlapsThem
     EXPECT_EQ(renderer->getStats().drawCalls, 3u);
 }
 
+TEST_F(RenderTest, WhatAnOpaqueDrawOverTheWholeFrameHidesIsLeftOut)
+{
+    const struct {
+        const char* name;
+        bool textured; // the cover: a stretched opaque picture, or a colour layer
+        uint8_t opacity;
+        Color4B underSprite; // what shows where the first sprite is
+        uint32_t drawCalls;
+    } cases[] = {
+        {"an opaque colour layer becomes the colour the frame starts from", false, 255, kGreen, 1},
+        {"an opaque picture is drawn, what is under it is not", true, 255, kGreen, 2},
+        {"a see-through layer hides nothing", false, 128, Color4B(128, 127, 0, 255), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = newScene();
+        Sprite* under = Sprite::createWithTexture(paintedTexture(20, 20, [](int, int) { return kRed; }));
+        under->setPosition(50, 50);
+        scene->addChild(under, 0);
+        Node* cover = nullptr;
+        if (c.textured) {
+            Sprite* picture =
+                Sprite::createWithTexture(paintedTexture(10, 10, [](int, int) { return kGreen; }));
+            picture->setAnchorPoint(Vec2(0, 0));
+            picture->setScale(20.0f, 15.0f); // 200 x 150: the whole design area
+            cover = picture;
+        } else {
+            cover = LayerColor::create(kGreen);
+        }
+        cover->setOpacity(c.opacity);
+        scene->addChild(cover, 1);
+        Sprite* over = Sprite::createWithTexture(paintedTexture(20, 20, [](int, int) { return kBlue; }));
+        over->setPosition(150, 50);
+        scene->addChild(over, 2);
+
+        const Picture picture = draw();
+        EXPECT_TRUE(colourNear(picture.at(50, 50), c.underSprite, 2));
+        EXPECT_TRUE(colourNear(picture.at(150, 50), kBlue));
+        EXPECT_TRUE(colourNear(picture.at(100, 120), c.opacity == 255 ? kGreen : Color4B(0, 128, 0, 255), 2));
+        EXPECT_EQ(renderer->getStats().drawCalls, c.drawCalls);
+    }
+}
+
 TEST_F(RenderTest, ShowAllLeavesBlackBarsAndNoBorderCutsOffTheSides)
 {
     // A 200 x 100 design on a square frame of 200: shown whole in the middle band.

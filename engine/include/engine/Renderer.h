@@ -4,9 +4,9 @@
 // node whose displayed opacity is 0 draws nothing itself (its children still may).
 // Every node is drawn through its full node-to-world transform, and design
 // coordinates (origin lower left) are laid over the frame by the director's
-// resolution policy (black bars under show all, clipped to the design area). Each frame is drawn into a render target of the director's frame size, so
-// a finished frame can be read back or saved as a PNG at any time, and in a window
-// it is copied to the screen by present().
+// resolution policy (black bars under show all, clipped to the design area). Each frame is drawn into a
+// render target of the director's frame size, so a finished frame can be read back or saved as a PNG at any
+// time, and in a window it is copied to the screen by present().
 //
 // Two modes: a window, or offscreen on SDL's offscreen video driver, which needs no
 // display (the window exists but is never shown). A window needs a real display: on
@@ -88,6 +88,7 @@ public:
     void installAsSceneDrawer();
 
     // Draws the scene into the frame target (cleared to black first); null clears only.
+    // What an opaque draw over the whole frame hides is left out.
     void drawScene(Scene* scene);
     // Window mode: shows the last finished frame. Offscreen: does nothing.
     void present();
@@ -128,6 +129,9 @@ private:
     bool open(const Settings& settings);
     bool ensureTarget();
     void placeDesignArea();
+    // Whether the triangles, a quad, cover every pixel of the target.
+    bool coversTarget(const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
+                      const uint16_t* indices, int indexCount) const;
     void visit(Node* node, const AffineTransform& parentToWorld);
     void drawNode(Node* node, const AffineTransform& nodeToWorld);
     void queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
@@ -153,8 +157,11 @@ private:
 
     // Design units to target pixels, y turned downwards.
     AffineTransform _designToPixels;
-    // The frame's triangles until they are handed to SDL.
+    bool _clipped = false; // drawing is held to the design area (show all)
+    // The frame's triangles until they are handed to SDL, and the colour the frame
+    // starts from: black, or the last opaque colour laid over all of it.
     std::unique_ptr<DrawQueue> _queue;
+    Color4B _clearColor{0, 0, 0, 255};
 };
 
 } // namespace engine
