@@ -45,7 +45,6 @@ public:
              const uint16_t* indices, int indexCount);
     // Draws every batch in order into the renderer's current target and empties the queue.
     SubmitResult submit(SDL_Renderer* renderer);
-    bool empty() const { return _used == 0; }
     // Forgets everything queued (it would be drawn over entirely).
     void discard() { _used = 0; }
     // A buffer of `count` vertices for the caller to fill and hand to add(); it stays

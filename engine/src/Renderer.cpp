@@ -143,6 +143,43 @@ void keepOpenGLLoaded()
     }
 }
 
+// Whether the triangles, a quad in target pixels, cover every pixel of a target of
+// this size.
+bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
+                  int width, int height)
+{
+    if (vertexCount != 4 || indexCount != 6) {
+        return false;
+    }
+    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    // Every corner on a corner of the box, and the two triangles as large as the box
+    // together: then they tile it, whatever their order.
+    for (int i = 0; i < 4; ++i) {
+        const DrawQueue::Vertex& c = corners[i];
+        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
+            return false;
+        }
+    }
+    float area = 0.0f;
+    for (int t = 0; t < 6; t += 3) {
+        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
+            return false;
+        }
+        const DrawQueue::Vertex& o = corners[indices[t]];
+        const DrawQueue::Vertex& a = corners[indices[t + 1]];
+        const DrawQueue::Vertex& b = corners[indices[t + 2]];
+        area += std::fabs((a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x)) / 2.0f;
+    }
+    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
+        return false;
+    }
+    // Pixels are covered by their centres, half a pixel in from the target's edges.
+    constexpr float kInside = 0.25f;
+    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(width) - kInside &&
+           maxY >= static_cast<float>(height) - kInside;
+}
+
 } // namespace
 
 std::unique_ptr<Renderer> Renderer::create(const Settings& settings)
@@ -346,44 +383,6 @@ void Renderer::placeDesignArea()
     _clipped = !fills;
 }
 
-bool Renderer::coversTarget(const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-                            const uint16_t* indices, int indexCount) const
-{
-    if (_clipped || vertexCount != 4 || indexCount != 6) {
-        return false;
-    }
-    const AffineTransform m = _designToPixels * nodeToWorld;
-    Vec2 corners[4];
-    for (int i = 0; i < 4; ++i) {
-        corners[i] = m.apply(vertices[i].position);
-    }
-    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    // Every corner on a corner of the box, and the two triangles as large as the box
-    // together: then they tile it, whatever their order.
-    for (const Vec2& c : corners) {
-        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
-            return false;
-        }
-    }
-    float area = 0.0f;
-    for (int t = 0; t < 6; t += 3) {
-        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
-            return false;
-        }
-        const Vec2 a = corners[indices[t + 1]] - corners[indices[t]];
-        const Vec2 b = corners[indices[t + 2]] - corners[indices[t]];
-        area += std::fabs(a.x * b.y - a.y * b.x) / 2.0f;
-    }
-    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
-        return false;
-    }
-    // Pixels are covered by their centres, half a pixel in from the target's edges.
-    constexpr float kInside = 0.25f;
-    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(_targetWidth) - kInside &&
-           maxY >= static_cast<float>(_targetHeight) - kInside;
-}
-
 void Renderer::visit(Node* node, const AffineTransform& parentToWorld)
 {
     if (!node->isVisible()) {
@@ -437,21 +436,7 @@ void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const A
     const bool over = (blend.src == kGlSrcAlpha || blend.src == kGlOne) && blend.dst == kGlOneMinusSrcAlpha;
     if (opaqueSource && over &&
         std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
-        if (coversTarget(nodeToWorld, vertices, vertexCount, indices, indexCount)) {
-            // Everything drawn so far is hidden. One colour over all of it is what the
-            // frame is cleared to, which costs a software rasteriser next to nothing.
-            _queue->discard();
-            const Color4B& c = vertices[0].color;
-            const bool oneColour = std::all_of(vertices, vertices + vertexCount, [&](const DrawVertex& v) {
-                return v.color.r == c.r && v.color.g == c.g && v.color.b == c.b;
-            });
-            if (!texture && oneColour) {
-                _clearColor = c;
-                return;
-            }
-            _clearColor = Color4B(0, 0, 0, 255);
-        }
-        queue(device, kReplace, false, nodeToWorld, vertices, vertexCount, indices, indexCount);
+        queue(device, kReplace, false, nodeToWorld, vertices, vertexCount, indices, indexCount, true);
         return;
     }
     queue(device, blend, texture && texture->hasPremultipliedAlpha(), nodeToWorld, vertices, vertexCount,
@@ -485,7 +470,7 @@ void Renderer::drawDeviceQuad(SDL_Texture* texture, const BlendFunc& blend,
 
 void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
                      const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-                     const uint16_t* indices, int indexCount)
+                     const uint16_t* indices, int indexCount, bool replaces)
 {
     if (vertexCount <= 0 || indexCount <= 0) {
         return;
@@ -502,6 +487,20 @@ void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premulti
         }
         const Vec2 p = m.apply(in.position);
         out[i] = DrawQueue::Vertex{p.x, p.y, c.r, c.g, c.b, c.a, in.texCoord.x, in.texCoord.y};
+    }
+    if (replaces && !_clipped &&
+        coversTarget(out, vertexCount, indices, indexCount, _targetWidth, _targetHeight)) {
+        // Everything drawn so far is hidden. One colour over all of it is what the
+        // frame is cleared to, which costs a software rasteriser next to nothing.
+        _queue->discard();
+        const bool oneColour = std::all_of(out, out + vertexCount, [&](const DrawQueue::Vertex& v) {
+            return v.r == out[0].r && v.g == out[0].g && v.b == out[0].b;
+        });
+        if (!texture && oneColour) {
+            _clearColor = Color4B(out[0].r, out[0].g, out[0].b, 255);
+            return;
+        }
+        _clearColor = Color4B(0, 0, 0, 255);
     }
     _queue->add(texture, blendModeFor(blend), out, vertexCount, indices, indexCount);
 }

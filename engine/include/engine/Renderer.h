@@ -129,14 +129,13 @@ private:
     bool open(const Settings& settings);
     bool ensureTarget();
     void placeDesignArea();
-    // Whether the triangles, a quad, cover every pixel of the target.
-    bool coversTarget(const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-                      const uint16_t* indices, int indexCount) const;
     void visit(Node* node, const AffineTransform& parentToWorld);
     void drawNode(Node* node, const AffineTransform& nodeToWorld);
+    // `replaces`: the triangles overwrite what is under them (opaque, no blending), so
+    // if they cover the whole frame, what was queued before them is hidden.
     void queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
                const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-               const uint16_t* indices, int indexCount);
+               const uint16_t* indices, int indexCount, bool replaces = false);
     void submitQueue();
     int blendModeFor(const BlendFunc& blend);
 
