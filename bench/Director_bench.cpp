@@ -1,14 +1,14 @@
 // One frame of the main loop over a busy scene: 1,000 sprites, each running a
 // repeat-forever sequence of a move and a fade, and 100 touch listeners.
 // Target: at most 150 microseconds a frame.
-#include "engine/Actions.h"
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Layer.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
-#include "engine/Touch.h"
+#include "engine/actions/Actions.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/Touch.h"
 
 #include <benchmark/benchmark.h>
 

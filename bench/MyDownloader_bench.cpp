@@ -5,7 +5,7 @@
 // temporary directory ($TMPDIR or /tmp), so both see the same file system and cache.
 #include "net/MyDownloader.h"
 
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,16 +7,16 @@
 // Counters: label_renders must stay 0 (labels that did not change are never
 // rendered again; the run fails otherwise), plus the draw calls, triangles and nodes
 // drawn per frame. The asset pack comes from the build (build/assets/).
-#include "engine/Actions.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/Label.h"
-#include "engine/Layer.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/SkeletonAnimation.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteFrameCache.h"
+#include "engine/actions/Actions.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/FileUtils.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/scene/Sprite.h"
+#include "engine/resources/SpriteFrameCache.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

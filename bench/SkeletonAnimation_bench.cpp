@@ -4,8 +4,8 @@
 // bones, recompute the world transforms). Target: under 100 microseconds a frame.
 // The frame must not allocate: the allocations counter gives heap allocations per
 // frame, counted by this file's operator new while a frame runs.
-#include "engine/SkeletonAnimation.h"
-#include "engine/SkeletonJson.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonJson.h"
 
 #include <benchmark/benchmark.h>
 

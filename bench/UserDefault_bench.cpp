@@ -3,8 +3,8 @@
 // file, fsync it, rename it over the old one, fsync the directory. The store should
 // cost at most twice the bare write. Both run in the same temporary directory
 // ($TMPDIR or /tmp), so they see the same file system.
-#include "engine/FileUtils.h"
-#include "engine/UserDefault.h"
+#include "engine/base/FileUtils.h"
+#include "engine/store/UserDefault.h"
 
 #include <benchmark/benchmark.h>
 

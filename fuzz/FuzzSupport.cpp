@@ -1,8 +1,8 @@
 #include "FuzzSupport.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/UserDefault.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/store/UserDefault.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "app/Util.h"
 #include "net/CommonRPC.h"
 
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
 #include <cstddef>
 #include <cstdint>

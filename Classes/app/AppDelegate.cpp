@@ -2,9 +2,9 @@
 
 #include "app/LogoScene.h"
 
-#include "engine/Director.h"
-#include "engine/GLView.h"
-#include "engine/SimpleAudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/GLView.h"
+#include "engine/audio/SimpleAudioEngine.h"
 
 using namespace engine;
 

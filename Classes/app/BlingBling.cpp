@@ -2,10 +2,10 @@
 
 #include "app/Util.h"
 
-#include "engine/Actions.h"
-#include "engine/AudioEngine.h"
-#include "engine/Random.h"
-#include "engine/Sprite.h"
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Sprite.h"
 
 #include <array>
 #include <cstdlib>

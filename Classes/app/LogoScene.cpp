@@ -4,11 +4,11 @@
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
 
-#include "engine/Actions.h"
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Scene.h"
-#include "engine/UserDefault.h"
+#include "engine/actions/Actions.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserDefault.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 // back key does nothing here.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 namespace engine {
 class Scene;

@@ -7,7 +7,7 @@
 // cache and leaves the item without pictures and without a callback.
 #pragma once
 
-#include "engine/MenuItem.h"
+#include "engine/scene/MenuItem.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "front/MainScene.h"
 #include "story/GameScene.h"
 
-#include "engine/Director.h"
+#include "engine/runtime/Director.h"
 
 void nativeCppEndVideo()
 {

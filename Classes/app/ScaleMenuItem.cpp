@@ -1,7 +1,7 @@
 #include "app/ScaleMenuItem.h"
 
-#include "engine/Log.h"
-#include "engine/Sprite.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Sprite.h"
 
 using namespace engine;
 

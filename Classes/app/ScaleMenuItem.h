@@ -8,7 +8,7 @@
 // pictures and without a callback.
 #pragma once
 
-#include "engine/MenuItem.h"
+#include "engine/scene/MenuItem.h"
 
 #include <string>
 

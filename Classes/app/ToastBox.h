@@ -9,7 +9,7 @@
 // missing picture or font is reported by the caches and leaves that part out.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "app/HostBridge.h"
 #include "app/SettingsKeys.h"
 
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 
 #include "app/ScenePointers.h"
 
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
 
 using namespace engine;
 

@@ -2,7 +2,7 @@
 // same name that says so in the log, so the scene chain can run end to end.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 namespace engine {
 class Scene;

@@ -1,7 +1,7 @@
 #include "front/PrivacyPopupScene.h"
 
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
 
 using namespace engine;
 

@@ -2,7 +2,7 @@
 // this is a plain black scene of the same name that says so in the log.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 namespace engine {
 class Scene;

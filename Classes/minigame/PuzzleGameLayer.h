@@ -2,7 +2,7 @@
 // name that says so in the log, so the final ending can start the story again.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 namespace engine {
 class Scene;

@@ -6,8 +6,8 @@
 #include "app/Util.h"
 #include "net/Parameter.h"
 
-#include "engine/HttpClient.h"
-#include "engine/HttpRequest.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
 
 CommonRPC* CommonRPC::_instance = nullptr;
 

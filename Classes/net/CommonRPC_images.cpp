@@ -4,10 +4,10 @@
 
 #include "app/Util.h"
 
-#include "engine/FileUtils.h"
-#include "engine/HttpRequest.h"
-#include "engine/HttpResponse.h"
-#include "engine/Log.h"
+#include "engine/base/FileUtils.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
+#include "engine/base/Log.h"
 
 #include <cerrno>
 #include <cstdio>

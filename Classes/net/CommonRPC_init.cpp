@@ -5,9 +5,9 @@
 
 #include "app/Util.h"
 
-#include "engine/HttpResponse.h"
-#include "engine/Log.h"
-#include "engine/UserDefault.h"
+#include "engine/net/HttpResponse.h"
+#include "engine/base/Log.h"
+#include "engine/store/UserDefault.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>

@@ -7,11 +7,11 @@
 #include "app/AppConfig.h"
 #include "app/SettingsKeys.h"
 
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/HttpResponse.h"
-#include "engine/Scheduler.h"
-#include "engine/UserDefault.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/FileUtils.h"
+#include "engine/net/HttpResponse.h"
+#include "engine/timing/Scheduler.h"
+#include "engine/store/UserDefault.h"
 
 void CommonRPC::checkSSLFile()
 {

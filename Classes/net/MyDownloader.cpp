@@ -2,10 +2,10 @@
 
 #include "net/MyDownloaderDelegate.h"
 
-#include "engine/Director.h"
-#include "engine/Downloader.h"
-#include "engine/Log.h"
-#include "engine/Scheduler.h"
+#include "engine/runtime/Director.h"
+#include "engine/net/Downloader.h"
+#include "engine/base/Log.h"
+#include "engine/timing/Scheduler.h"
 
 #include <sys/stat.h>
 

@@ -2,8 +2,8 @@
 // engine object but the log and the thread-safe file helpers.
 #include "net/MyDownloader.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 
 #include "app/SettingsKeys.h"
 
-#include "engine/Log.h"
-#include "engine/UserDefault.h"
+#include "engine/base/Log.h"
+#include "engine/store/UserDefault.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -18,8 +18,8 @@
 
 #include "story/GameType.h"
 
-#include "engine/EventDispatcher.h"
-#include "engine/Layer.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
 
 #include <set>
 #include <string>

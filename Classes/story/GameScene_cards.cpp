@@ -3,13 +3,13 @@
 
 #include "app/Util.h"
 
-#include "engine/Actions.h"
-#include "engine/Animation.h"
-#include "engine/AnimationCache.h"
-#include "engine/AudioEngine.h"
-#include "engine/Log.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
+#include "engine/actions/Actions.h"
+#include "engine/actions/Animation.h"
+#include "engine/actions/AnimationCache.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
 
 #include <cstdio>
 

@@ -6,14 +6,14 @@
 #include "minigame/PuzzleGameLayer.h"
 #include "story/TextResource.h"
 
-#include "engine/Actions.h"
-#include "engine/AudioEngine.h"
-#include "engine/Director.h"
-#include "engine/Label.h"
-#include "engine/Menu.h"
-#include "engine/MenuItem.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
 
 #include <cstdio>
 

@@ -8,14 +8,14 @@
 #include "app/Util.h"
 #include "story/TextResource.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/Director.h"
-#include "engine/Label.h"
-#include "engine/Menu.h"
-#include "engine/Scheduler.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
-#include "engine/UserDefault.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/timing/Scheduler.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/UserDefault.h"
 
 using namespace engine;
 

@@ -5,11 +5,11 @@
 #include "app/Util.h"
 #include "story/NarrationQueue.h"
 
-#include "engine/Actions.h"
-#include "engine/AudioEngine.h"
-#include "engine/Director.h"
-#include "engine/Log.h"
-#include "engine/SimpleAudioEngine.h"
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/Log.h"
+#include "engine/audio/SimpleAudioEngine.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "story/NarrationQueue.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/Log.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "story/TextStyle.h"
 
-#include "engine/Label.h"
+#include "engine/scene/Label.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 // and line height; the letter spacing is given per text.
 #pragma once
 
-#include "engine/Types.h"
+#include "engine/base/Types.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "JniHostBridge.h"
 
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 
 #include <utility>
 

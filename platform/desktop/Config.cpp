@@ -1,7 +1,7 @@
 #include "desktop/Config.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>

@@ -12,16 +12,16 @@
 #include "app/AppDelegate.h"
 #include "app/HostBridge.h"
 
-#include "engine/AudioLog.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/GLView.h"
-#include "engine/Log.h"
-#include "engine/MixerAudioBackend.h"
-#include "engine/Random.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/UserDefault.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/FileUtils.h"
+#include "engine/runtime/GLView.h"
+#include "engine/base/Log.h"
+#include "engine/audio/MixerAudioBackend.h"
+#include "engine/base/Random.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserDefault.h"
 
 #include <SDL.h>
 

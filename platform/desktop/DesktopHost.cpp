@@ -5,7 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/NativeEntries.h"
 
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 
 #include <cstring>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 #include "desktop/EventLog.h"
 
-#include "engine/AudioLog.h"
+#include "engine/audio/AudioLog.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -6,7 +6,7 @@
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
 
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

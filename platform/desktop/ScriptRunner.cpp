@@ -3,7 +3,7 @@
 #include "desktop/DesktopHost.h"
 #include "desktop/EventLog.h"
 
-#include "engine/Director.h"
+#include "engine/runtime/Director.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>

@@ -3,11 +3,11 @@
 #include "app/BlingBling.h"
 #include "app/ToastBox.h"
 
-#include "engine/Director.h"
-#include "engine/Label.h"
-#include "engine/Scene.h"
-#include "engine/SkeletonAnimation.h"
-#include "engine/Sprite.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/scene/Sprite.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 // game never shows them. A missing asset is reported by the caches and left out.
 #pragma once
 
-#include "engine/Layer.h"
+#include "engine/scene/Layer.h"
 
 namespace engine {
 class Scene;

@@ -2,7 +2,7 @@
 
 #include "desktop/EventLog.h"
 
-#include "engine/Director.h"
+#include "engine/runtime/Director.h"
 
 #include <SDL.h>
 

@@ -2,10 +2,10 @@
 #include "app/Util.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/AudioLog.h"
-#include "engine/Random.h"
-#include "engine/Scene.h"
-#include "engine/Sprite.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "front/PrivacyPopupScene.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/Director.h"
-#include "engine/GLView.h"
-#include "engine/Scene.h"
-#include "engine/UserDefault.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/GLView.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 #include "app/Util.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/AudioLog.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Label.h"
-#include "engine/Layer.h"
-#include "engine/Menu.h"
-#include "engine/MenuItem.h"
-#include "engine/Scene.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

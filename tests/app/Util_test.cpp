@@ -6,8 +6,8 @@
 #include "front/MainScene.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/Scene.h"
-#include "engine/UserDefault.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>
 

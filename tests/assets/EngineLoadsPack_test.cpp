@@ -5,12 +5,12 @@
 #include "Manifest.h"
 #include "support/TestDriver.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/SkeletalAnimation.h"
-#include "engine/SkeletonAnimation.h"
-#include "engine/SpriteFrame.h"
-#include "engine/SpriteFrameCache.h"
-#include "engine/TextureCache.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/skeleton/SkeletalAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
 
 #include <gtest/gtest.h>
 

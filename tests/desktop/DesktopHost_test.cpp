@@ -5,8 +5,8 @@
 #include "app/Util.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/Director.h"
-#include "engine/Scene.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -1,6 +1,6 @@
 #include "desktop/EventLog.h"
 
-#include "engine/AudioLog.h"
+#include "engine/audio/AudioLog.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -2,7 +2,7 @@
 
 #include "support/game/GameDriver.h"
 
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

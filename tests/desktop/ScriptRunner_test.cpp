@@ -5,11 +5,11 @@
 #include "app/AppDelegate.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Layer.h"
-#include "engine/Scene.h"
-#include "engine/Touch.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

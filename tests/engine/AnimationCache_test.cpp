@@ -1,7 +1,7 @@
-#include "engine/AnimationCache.h"
+#include "engine/actions/AnimationCache.h"
 
-#include "engine/Animation.h"
-#include "engine/Log.h"
+#include "engine/actions/Animation.h"
+#include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/AnimationState.h"
+#include "engine/skeleton/AnimationState.h"
 
-#include "engine/Log.h"
-#include "engine/Skeleton.h"
-#include "engine/SkeletonJson.h"
+#include "engine/base/Log.h"
+#include "engine/skeleton/Skeleton.h"
+#include "engine/skeleton/SkeletonJson.h"
 
 #include <gtest/gtest.h>
 

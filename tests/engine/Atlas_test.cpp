@@ -1,8 +1,8 @@
-#include "engine/Atlas.h"
+#include "engine/skeleton/Atlas.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/TextureCache.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/resources/TextureCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The two audio players over the simulated backend, with real files decoded by SDL2_mixer.
-#include "engine/AudioBackend.h"
-#include "engine/AudioEngine.h"
-#include "engine/AudioLog.h"
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/SimpleAudioEngine.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/audio/SimpleAudioEngine.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>

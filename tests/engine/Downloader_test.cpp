@@ -1,6 +1,6 @@
-#include "engine/Director.h"
-#include "engine/Downloader.h"
-#include "engine/Log.h"
+#include "engine/runtime/Director.h"
+#include "engine/net/Downloader.h"
+#include "engine/base/Log.h"
 
 #include "LocalHttpServer.h"
 

@@ -1,8 +1,8 @@
-#include "engine/Label.h"
+#include "engine/scene/Label.h"
 
-#include "engine/FileUtils.h"
-#include "engine/FontCache.h"
-#include "engine/Log.h"
+#include "engine/base/FileUtils.h"
+#include "engine/resources/FontCache.h"
+#include "engine/base/Log.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>

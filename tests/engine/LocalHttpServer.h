@@ -3,7 +3,7 @@
 // and frames run until something has happened.
 #pragma once
 
-#include "engine/Director.h"
+#include "engine/runtime/Director.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,6 +1,6 @@
-#include "engine/Layer.h"
-#include "engine/Node.h"
-#include "engine/Scene.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "support/TestDriver.h"
 
 #include <gtest/gtest.h>

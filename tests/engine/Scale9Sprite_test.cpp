@@ -1,8 +1,8 @@
-#include "engine/Scale9Sprite.h"
+#include "engine/scene/Scale9Sprite.h"
 
-#include "engine/Log.h"
-#include "engine/SpriteFrame.h"
-#include "engine/Texture2D.h"
+#include "engine/base/Log.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/Texture2D.h"
 
 #include "TestPictures.h"
 

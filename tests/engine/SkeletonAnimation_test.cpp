@@ -1,12 +1,12 @@
-#include "engine/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Scheduler.h"
-#include "engine/SkeletonDataCache.h"
-#include "engine/TextureCache.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/timing/Scheduler.h"
+#include "engine/skeleton/SkeletonDataCache.h"
+#include "engine/resources/TextureCache.h"
 
 #include <gtest/gtest.h>
 

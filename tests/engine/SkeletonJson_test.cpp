@@ -1,8 +1,8 @@
-#include "engine/SkeletonJson.h"
+#include "engine/skeleton/SkeletonJson.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/Skeleton.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/skeleton/Skeleton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/SpriteFrameCache.h"
+#include "engine/resources/SpriteFrameCache.h"
 
-#include "engine/SpriteFrame.h"
-#include "engine/Texture2D.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/Texture2D.h"
 
 #include "TestPictures.h"
 

@@ -1,11 +1,11 @@
-#include "engine/Sprite.h"
+#include "engine/scene/Sprite.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/SpriteFrame.h"
-#include "engine/SpriteFrameCache.h"
-#include "engine/Texture2D.h"
-#include "engine/TextureCache.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
 
 #include "TestPictures.h"
 

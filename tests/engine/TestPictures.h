@@ -3,10 +3,10 @@
 // a temporary folder as the only search path.
 #pragma once
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
-#include "engine/Texture2D.h"
-#include "engine/TextureCache.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

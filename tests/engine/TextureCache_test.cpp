@@ -1,7 +1,7 @@
-#include "engine/TextureCache.h"
+#include "engine/resources/TextureCache.h"
 
-#include "engine/Sprite.h"
-#include "engine/Texture2D.h"
+#include "engine/scene/Sprite.h"
+#include "engine/resources/Texture2D.h"
 
 #include "TestPictures.h"
 

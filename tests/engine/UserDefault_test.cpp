@@ -1,7 +1,7 @@
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
-#include "engine/FileUtils.h"
-#include "engine/Log.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "front/MainScene.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/Director.h"
-#include "engine/Log.h"
+#include "engine/runtime/Director.h"
+#include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "support/TestDriver.h"
 
-#include "engine/FileUtils.h"
+#include "engine/base/FileUtils.h"
 
 #include <gtest/gtest.h>
 

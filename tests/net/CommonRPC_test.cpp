@@ -2,7 +2,7 @@
 
 #include "app/SettingsKeys.h"
 
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

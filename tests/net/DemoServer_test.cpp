@@ -3,8 +3,8 @@
 #include "app/SettingsKeys.h"
 #include "demo-server/DemoServer.h"
 
-#include "engine/Sprite.h"
-#include "engine/UserDefault.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/UserDefault.h"
 
 using namespace nettest;
 

@@ -3,7 +3,7 @@
 #include "app/SettingsKeys.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/UserDefault.h"
+#include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>
 

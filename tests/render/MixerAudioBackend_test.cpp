@@ -3,11 +3,11 @@
 // the device has played the sound, and stopped or paused sounds do not finish.
 #include "support/TestDriver.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/AudioEngine.h"
-#include "engine/Director.h"
-#include "engine/MixerAudioBackend.h"
-#include "engine/SimpleAudioEngine.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/audio/MixerAudioBackend.h"
+#include "engine/audio/SimpleAudioEngine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

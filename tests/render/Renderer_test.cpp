@@ -3,13 +3,13 @@
 // skeletons come out.
 #include "RenderFixture.h"
 
-#include "engine/Layer.h"
-#include "engine/ProgressTimer.h"
-#include "engine/Scale9Sprite.h"
-#include "engine/SkeletonAnimation.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteFrame.h"
-#include "engine/SpriteFrameCache.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/scene/Sprite.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
 
 #include <string>
 #include <vector>

@@ -4,10 +4,10 @@
 #include "desktop/WindowInput.h"
 #include "support/TestDriver.h"
 
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Scene.h"
-#include "engine/Touch.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

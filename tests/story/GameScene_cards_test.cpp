@@ -3,10 +3,10 @@
 
 #include "app/SettingsKeys.h"
 
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteFrameCache.h"
-#include "engine/UserDefault.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/store/UserDefault.h"
 
 using namespace engine;
 

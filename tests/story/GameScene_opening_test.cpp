@@ -4,14 +4,14 @@
 #include "app/SettingsKeys.h"
 #include "minigame/PuzzleGameLayer.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/FileUtils.h"
-#include "engine/Label.h"
-#include "engine/Menu.h"
-#include "engine/Scene.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
-#include "engine/UserDefault.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/base/FileUtils.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/UserDefault.h"
 
 #include <fstream>
 

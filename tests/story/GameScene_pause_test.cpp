@@ -5,13 +5,13 @@
 #include "app/SettingsKeys.h"
 #include "app/Util.h"
 
-#include "engine/Actions.h"
-#include "engine/Label.h"
-#include "engine/Menu.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteFrameCache.h"
-#include "engine/UserDefault.h"
+#include "engine/actions/Actions.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/store/UserDefault.h"
 
 #include <algorithm>
 

@@ -7,12 +7,12 @@
 #include "app/SettingsKeys.h"
 #include "story/NarrationQueue.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/Director.h"
-#include "engine/Scene.h"
-#include "engine/SimpleAudioEngine.h"
-#include "engine/Sprite.h"
-#include "engine/UserDefault.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/UserDefault.h"
 
 #include <fstream>
 

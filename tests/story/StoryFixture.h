@@ -6,9 +6,9 @@
 #include "TestHost.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/AudioLog.h"
-#include "engine/Director.h"
-#include "engine/Node.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Node.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "story/GameScene.h"
 
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/Scene.h"
-#include "engine/Touch.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 
 #include <vector>
 

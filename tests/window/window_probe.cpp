@@ -4,10 +4,10 @@
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
 #include "desktop/SanitizerSuppressions.h"
-#include "engine/Director.h"
-#include "engine/Layer.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

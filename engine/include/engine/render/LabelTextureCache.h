@@ -1,0 +1,87 @@
+// The rasterised pictures of labels for one renderer. A label's lines are rendered
+// with SDL2_ttf, in white, into one texture for the glyphs, one for the outline (when
+// it has one) and one blurred copy for a blurred shadow; the renderer tints them
+// with the label's colours, so a colour change costs nothing. A label is rendered
+// again only when something that shapes its pixels changes: the text and its line
+// breaks and places, the font, the outline width, the letter spacing or the shadow
+// blur. Pictures of labels that have not been drawn for kKeepFrames frames are
+// dropped. A line SDL2_ttf cannot render, or a texture the device refuses, logs one
+// line and leaves that picture out. Main thread only.
+#pragma once
+
+#include "engine/scene/Label.h"
+#include "engine/base/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class LabelTextureCache {
+public:
+    // About two seconds: a label hidden for a moment keeps its picture.
+    static constexpr uint64_t kKeepFrames = 120;
+
+    // The pictures of one label, all of the same size, covering `box` in the label's space.
+    struct Picture {
+        SDL_Texture* glyphs = nullptr;
+        SDL_Texture* outline = nullptr; // null without an outline
+        SDL_Texture* blurred = nullptr; // null without a blurred shadow
+        Rect box;
+    };
+
+    // `renderer` is not owned and must outlive the cache.
+    explicit LabelTextureCache(SDL_Renderer* renderer);
+    ~LabelTextureCache();
+    LabelTextureCache(const LabelTextureCache&) = delete;
+    LabelTextureCache& operator=(const LabelTextureCache&) = delete;
+
+    // The label's current pictures, rendered now when they are missing or out of date;
+    // null for a label with nothing to show.
+    const Picture* get(const Label* label);
+    // Ends a frame: forgets the pictures not drawn lately.
+    void endFrame();
+
+    // Labels rendered (first or again) since the cache was made.
+    uint64_t getRenderCount() const { return _renders; }
+    size_t size() const { return _entries.size(); }
+
+private:
+    // Everything the pixels depend on.
+    struct Shape {
+        const void* font = nullptr;
+        std::string fontFile;
+        float fontSize = 0.0f;
+        int outline = 0;
+        float kerning = 0.0f;
+        int blur = 0;
+        Size content;
+        std::vector<Label::Line> lines;
+        float lineHeight = 0.0f;
+
+        static Shape of(const Label* label);
+        bool sameAs(const Label* label) const;
+    };
+    struct Entry {
+        Shape shape;
+        Picture picture;
+        bool empty = true;
+        uint64_t lastFrame = 0;
+    };
+
+    void render(const Label* label, Entry* entry);
+    void destroy(Picture* picture);
+
+    SDL_Renderer* _renderer; // not owned
+    std::unordered_map<const Label*, std::unique_ptr<Entry>> _entries;
+    uint64_t _frame = 0;
+    uint64_t _renders = 0;
+};
+
+} // namespace engine

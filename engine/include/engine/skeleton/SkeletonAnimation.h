@@ -1,0 +1,91 @@
+// A node showing one skeleton in the editor's skeleton format, animated on tracks.
+// The skeleton's data comes from the shared SkeletonDataCache; the node owns its own
+// pose (Skeleton) and playback (AnimationState). The skeleton's origin is the node's
+// (0, 0), so the node's position places the root bone; anchor and content size play
+// no part. Time advances in update(dt), scheduled while the node runs, so pausing the
+// node, the scheduler's targets or the director freezes it; hidden nodes keep
+// animating. Each frame applies the tracks and recomputes the bones' transforms for
+// the renderer (which draws the region attachments; this node draws nothing itself).
+//
+// Creation fails (null) when a file is missing, is not JSON or lacks the skeleton
+// structure, with one log line naming the file and the reason. Listeners are called
+// during the frame's update, or at once for changes made by the caller; they may
+// change the animations, and the node stays alive until they return. Main thread only.
+#pragma once
+
+#include "engine/skeleton/AnimationState.h"
+#include "engine/scene/Node.h"
+#include "engine/skeleton/Skeleton.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class SkeletonAnimation : public Node {
+public:
+    static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
+                                                 float scale = 1.0f);
+    static SkeletonAnimation* createWithData(std::shared_ptr<const SkeletonData> data);
+    bool initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale);
+    bool initWithData(std::shared_ptr<const SkeletonData> data);
+
+    // --- playing (see AnimationState) ---
+    // Null, with a log line and a missing-animation report, for an unknown name; the track is left as it was.
+    TrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop);
+    TrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay = 0.0f);
+    // False when either name is unknown.
+    bool setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
+    TrackEntry* getCurrent(int trackIndex = 0) const;
+    void clearTrack(int trackIndex = 0);
+    void clearTracks();
+    // Multiplies every track's time; entries have their own scale too.
+    void setTimeScale(float timeScale);
+    float getTimeScale() const;
+    // Null (without a report) when there is none of that name.
+    const SkeletalAnimation* findAnimation(const std::string& name) const;
+
+    // --- pose; each change recomputes the bones' transforms at once ---
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+    bool setSkin(const std::string& skinName);
+    // An empty attachment name hides the slot's attachment.
+    bool setAttachment(const std::string& slotName, const std::string& attachmentName);
+    void updateWorldTransform();
+
+    // --- listeners: for every entry of this node, or for one entry ---
+    void setStartListener(const TrackEntryListener& listener);
+    void setEndListener(const TrackEntryListener& listener);
+    // Called each time an entry finishes a loop (once for a non-looping entry).
+    void setCompleteListener(const TrackEntryListener& listener);
+    void setTrackStartListener(TrackEntry* entry, const TrackEntryListener& listener);
+    void setTrackEndListener(TrackEntry* entry, const TrackEntryListener& listener);
+    void setTrackCompleteListener(TrackEntry* entry, const TrackEntryListener& listener);
+
+    // --- for the renderer and for tools ---
+    Skeleton& getSkeleton() { return *_skeleton; }
+    const Skeleton& getSkeleton() const { return *_skeleton; }
+    AnimationState& getState() { return *_state; }
+    const SkeletonData& getSkeletonData() const { return _skeleton->getData(); }
+    // The setup pose's box in the node's space: the one the file gives, else the
+    // box around the region attachments (else the file's width and height at the origin).
+    const Rect& getSkeletonBounds() const { return _setupBounds; }
+    // The setup pose's box in the parent's space, through the node's transform.
+    Rect getBoundingBox() const override;
+
+    void update(float dt) override;
+    void onEnter() override;
+
+    SkeletonAnimation();
+
+protected:
+    ~SkeletonAnimation() override;
+
+private:
+    std::unique_ptr<Skeleton> _skeleton;
+    std::unique_ptr<AnimationState> _state;
+    Rect _setupBounds;
+};
+
+} // namespace engine

@@ -1,0 +1,203 @@
+#include "engine/base/FileUtils.h"
+
+#include "engine/base/Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace engine {
+namespace {
+
+bool statPath(const std::string& path, bool wantDirectory)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return wantDirectory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path;
+}
+
+std::string defaultWritablePath()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return withSlash(xdg) + "storygame/";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return withSlash(home) + ".local/share/storygame/";
+    }
+    return "/tmp/storygame/";
+}
+
+} // namespace
+
+FileUtils::FileUtils() : _writablePath(defaultWritablePath()) {}
+
+FileUtils* FileUtils::getInstance()
+{
+    static FileUtils instance;
+    return &instance;
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths)
+{
+    _searchPaths.clear();
+    for (const auto& p : paths) {
+        _searchPaths.push_back(withSlash(p));
+    }
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front)
+{
+    const std::string p = withSlash(path);
+    if (front) {
+        _searchPaths.insert(_searchPaths.begin(), p);
+    } else {
+        _searchPaths.push_back(p);
+    }
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const
+{
+    if (name.empty()) {
+        return "";
+    }
+    if (isAbsolutePath(name)) {
+        return (statPath(name, false) || statPath(name, true)) ? name : "";
+    }
+    for (const auto& dir : _searchPaths) {
+        const std::string candidate = dir + name;
+        if (statPath(candidate, false) || statPath(candidate, true)) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+bool FileUtils::isFileExist(const std::string& name) const
+{
+    const std::string full = fullPathForFilename(name);
+    return !full.empty() && statPath(full, false);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& path) const
+{
+    const std::string full = fullPathForFilename(path);
+    return !full.empty() && statPath(full, true);
+}
+
+std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const
+{
+    std::vector<unsigned char> data;
+    const std::string full = fullPathForFilename(name);
+    if (full.empty() || !statPath(full, false)) {
+        log("FileUtils: cannot read '%s': no such file", name.c_str());
+        return data;
+    }
+    FILE* file = std::fopen(full.c_str(), "rb");
+    if (!file) {
+        log("FileUtils: cannot read '%s': %s", full.c_str(), std::strerror(errno));
+        return data;
+    }
+    unsigned char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    if (std::ferror(file)) {
+        log("FileUtils: cannot read '%s': read error", full.c_str());
+        data.clear();
+    }
+    std::fclose(file);
+    return data;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const
+{
+    const std::vector<unsigned char> data = getDataFromFile(name);
+    return std::string(data.begin(), data.end());
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) const
+{
+    FILE* file = std::fopen(fullPath.c_str(), "wb");
+    if (!file) {
+        log("FileUtils: cannot write '%s': %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) {
+        log("FileUtils: cannot write '%s': write error", fullPath.c_str());
+    }
+    return ok && closed;
+}
+
+std::string FileUtils::getWritablePath() const
+{
+    createDirectory(_writablePath);
+    return _writablePath;
+}
+
+void FileUtils::setWritablePath(const std::string& path)
+{
+    _writablePath = withSlash(path);
+}
+
+bool FileUtils::removeFile(const std::string& fullPath) const
+{
+    if (std::remove(fullPath.c_str()) != 0) {
+        log("FileUtils: cannot remove '%s': %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::createDirectory(const std::string& fullPath) const
+{
+    if (fullPath.empty()) {
+        return false;
+    }
+    std::string partial;
+    size_t start = 0;
+    while (start <= fullPath.size()) {
+        size_t slash = fullPath.find('/', start);
+        if (slash == std::string::npos) {
+            slash = fullPath.size();
+        }
+        partial = fullPath.substr(0, slash);
+        if (!partial.empty() && !statPath(partial, true)) {
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                log("FileUtils: cannot create directory '%s': %s", partial.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        start = slash + 1;
+    }
+    if (!statPath(fullPath, true)) {
+        log("FileUtils: cannot create directory '%s': a file of that name is in the way", fullPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::renameFile(const std::string& from, const std::string& to) const
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        log("FileUtils: cannot rename '%s' to '%s': %s", from.c_str(), to.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

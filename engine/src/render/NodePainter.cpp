@@ -1,0 +1,263 @@
+#include "engine/render/NodePainter.h"
+
+#include "engine/scene/Label.h"
+#include "engine/render/LabelTextureCache.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/ProgressTimer.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/scene/Sprite.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// OpenGL's blend factors, the vocabulary of BlendFunc.
+constexpr uint32_t kOne = 1;
+constexpr uint32_t kOneMinusSrcColor = 0x0301;
+constexpr uint32_t kSrcAlpha = 0x0302;
+constexpr uint32_t kOneMinusSrcAlpha = 0x0303;
+constexpr uint32_t kDstColor = 0x0306;
+
+// Rows of the slot blend modes: source factor for straight and for premultiplied
+// alpha, and the destination factor.
+struct SlotBlend {
+    SlotBlendMode mode;
+    uint32_t straightSrc;
+    uint32_t premultipliedSrc;
+    uint32_t dst;
+};
+constexpr SlotBlend kSlotBlends[] = {
+    {SlotBlendMode::Normal, kSrcAlpha, kOne, kOneMinusSrcAlpha},
+    {SlotBlendMode::Additive, kSrcAlpha, kOne, kOne},
+    {SlotBlendMode::Multiply, kDstColor, kDstColor, kOneMinusSrcAlpha},
+    {SlotBlendMode::Screen, kOne, kOne, kOneMinusSrcColor},
+};
+
+// Labels are drawn from white pictures with straight alpha.
+const BlendFunc kStraightAlpha = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+
+uint8_t scaled(uint8_t value, float factor)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(static_cast<float>(value) * factor, 0.0f, 255.0f)));
+}
+
+uint8_t product(uint8_t a, uint8_t b)
+{
+    return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127u) / 255u);
+}
+
+Color4B displayedColor(const Node* node)
+{
+    const Color3B& c = node->getDisplayedColor();
+    return Color4B(c.r, c.g, c.b, node->getDisplayedOpacity());
+}
+
+Color4B tinted(const Color4B& a, const Color4B& b)
+{
+    return Color4B(product(a.r, b.r), product(a.g, b.g), product(a.b, b.b), product(a.a, b.a));
+}
+
+bool hasArea(const TexQuad& quad)
+{
+    const Vec2 x = quad.br.position - quad.bl.position;
+    const Vec2 y = quad.tl.position - quad.bl.position;
+    return x.x * y.y - x.y * y.x != 0.0f;
+}
+
+bool drawSprite(Renderer& renderer, Sprite* sprite, const AffineTransform& world)
+{
+    const TexQuad& quad = sprite->getQuad();
+    if (!hasArea(quad)) {
+        return false;
+    }
+    const TexVertex corners[4] = {quad.bl, quad.br, quad.tl, quad.tr};
+    renderer.drawQuad(sprite->getTexture(), sprite->getBlendFunc(), world, corners, displayedColor(sprite));
+    return true;
+}
+
+bool drawLayerColor(Renderer& renderer, LayerColor* layer, const AffineTransform& world)
+{
+    const Size& size = layer->getContentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f) {
+        return false;
+    }
+    const TexVertex corners[4] = {{Vec2(0, 0), Vec2(0, 1)},
+                                  {Vec2(size.width, 0), Vec2(1, 1)},
+                                  {Vec2(0, size.height), Vec2(0, 0)},
+                                  {Vec2(size.width, size.height), Vec2(1, 0)}};
+    renderer.drawQuad(nullptr, layer->getBlendFunc(), world, corners, displayedColor(layer));
+    return true;
+}
+
+bool drawScale9(Renderer& renderer, Scale9Sprite* sprite, const AffineTransform& world)
+{
+    constexpr int kParts = Scale9Sprite::kPartCount;
+    std::array<DrawVertex, kParts * 4> vertices;
+    std::array<uint16_t, kParts * 6> indices;
+    const Color4B color = displayedColor(sprite);
+    int count = 0;
+    int indexCount = 0;
+    for (const TexQuad& part : sprite->getParts()) {
+        if (!hasArea(part)) {
+            continue;
+        }
+        const auto base = static_cast<uint16_t>(count);
+        for (const TexVertex* corner : {&part.bl, &part.br, &part.tl, &part.tr}) {
+            vertices[static_cast<size_t>(count++)] = DrawVertex{corner->position, corner->texCoord, color};
+        }
+        for (const int i : {0, 1, 2, 2, 1, 3}) {
+            indices[static_cast<size_t>(indexCount++)] = static_cast<uint16_t>(base + i);
+        }
+    }
+    if (indexCount == 0) {
+        return false;
+    }
+    renderer.drawTriangles(sprite->getTexture(), sprite->getBlendFunc(), world, vertices.data(), count,
+                           indices.data(), indexCount);
+    return true;
+}
+
+bool drawProgress(Renderer& renderer, ProgressTimer* timer, const AffineTransform& world)
+{
+    Sprite* sprite = timer->getSprite();
+    const int count = timer->getVertexCount();
+    if (!sprite || count < 3) {
+        return false;
+    }
+    const TexVertex* fan = timer->getVertices();
+    const Color4B color = tinted(displayedColor(timer), displayedColor(sprite));
+    std::array<DrawVertex, ProgressTimer::kMaxVertices> vertices;
+    std::array<uint16_t, (ProgressTimer::kMaxVertices - 2) * 3> indices;
+    int indexCount = 0;
+    for (int i = 0; i < count; ++i) {
+        vertices[static_cast<size_t>(i)] = DrawVertex{fan[i].position, fan[i].texCoord, color};
+        if (i >= 2) {
+            for (const int corner : {0, i - 1, i}) {
+                indices[static_cast<size_t>(indexCount++)] = static_cast<uint16_t>(corner);
+            }
+        }
+    }
+    renderer.drawTriangles(sprite->getTexture(), sprite->getBlendFunc(), world, vertices.data(), count,
+                           indices.data(), indexCount);
+    return true;
+}
+
+bool drawLabel(Renderer& renderer, Label* label, const AffineTransform& world)
+{
+    const LabelTextureCache::Picture* picture = renderer.getLabelTextures().get(label);
+    if (!picture) {
+        return false;
+    }
+    const Color4B node = displayedColor(label);
+    const Color4B opacityOnly(255, 255, 255, node.a);
+    if (label->isShadowEnabled()) {
+        SDL_Texture* silhouette =
+            picture->blurred ? picture->blurred : (picture->outline ? picture->outline : picture->glyphs);
+        const Size& offset = label->getShadowOffset();
+        Rect box = picture->box;
+        box.origin += Vec2(offset.width, offset.height);
+        renderer.drawDeviceQuad(silhouette, kStraightAlpha, world, box,
+                                tinted(label->getShadowColor(), opacityOnly));
+    }
+    if (picture->outline) {
+        renderer.drawDeviceQuad(picture->outline, kStraightAlpha, world, picture->box,
+                                tinted(label->getOutlineColor(), opacityOnly));
+    }
+    renderer.drawDeviceQuad(picture->glyphs, kStraightAlpha, world, picture->box,
+                            tinted(label->getTextColor(), node));
+    return true;
+}
+
+BlendFunc slotBlend(SlotBlendMode mode, bool premultiplied)
+{
+    for (const SlotBlend& row : kSlotBlends) {
+        if (row.mode == mode) {
+            return BlendFunc{premultiplied ? row.premultipliedSrc : row.straightSrc, row.dst};
+        }
+    }
+    return BlendFunc::ALPHA_NON_PREMULTIPLIED;
+}
+
+bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTransform& world)
+{
+    const Skeleton& skeleton = node->getSkeleton();
+    const SkeletonData& data = skeleton.getData();
+    if (!data.atlas) {
+        return false;
+    }
+    const std::vector<AtlasPage>& pages = data.atlas->getPages();
+    const std::vector<Slot>& slots = skeleton.getSlots();
+    const Color4B nodeColor = displayedColor(node);
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3}; // corners: bl, tl, tr, br
+    bool drew = false;
+    for (const int index : skeleton.getDrawOrder()) {
+        const Slot& slot = slots[static_cast<size_t>(index)];
+        const Attachment* attachment = slot.attachment;
+        if (!attachment || attachment->type != AttachmentType::Region || !attachment->region) {
+            continue;
+        }
+        const auto pageIndex = static_cast<size_t>(attachment->region->page);
+        if (pageIndex >= pages.size() || !pages[pageIndex].texture) {
+            continue;
+        }
+        const AtlasPage& page = pages[pageIndex];
+        const SkeletonColor& s = slot.color;
+        const SkeletonColor& a = attachment->color;
+        const float alpha = s.a * a.a * static_cast<float>(nodeColor.a) / 255.0f;
+        if (alpha <= 0.0f) {
+            continue;
+        }
+        // A premultiplied page wants its tint premultiplied too, unless the texture says so itself.
+        const float rgbScale =
+            page.premultipliedAlpha && !page.texture->hasPremultipliedAlpha() ? alpha : 1.0f;
+        const Color4B color(scaled(nodeColor.r, s.r * a.r * rgbScale),
+                            scaled(nodeColor.g, s.g * a.g * rgbScale),
+                            scaled(nodeColor.b, s.b * a.b * rgbScale), scaled(255, alpha));
+        float corners[8];
+        if (!skeleton.computeRegionVertices(index, corners)) {
+            continue;
+        }
+        DrawVertex vertices[4];
+        for (int i = 0; i < 4; ++i) {
+            vertices[i] = DrawVertex{Vec2(corners[2 * i], corners[2 * i + 1]),
+                                     Vec2(attachment->uvs[2 * i], attachment->uvs[2 * i + 1]), color};
+        }
+        renderer.drawTriangles(page.texture.get(), slotBlend(slot.data->blendMode, page.premultipliedAlpha),
+                               world, vertices, 4, kIndices, 6);
+        drew = true;
+    }
+    return drew;
+}
+
+} // namespace
+
+bool NodePainter::draw(Renderer& renderer, Node* node, const AffineTransform& nodeToWorld)
+{
+    // The most common types first: a frame is mostly sprites and labels.
+    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+        return drawSprite(renderer, sprite, nodeToWorld);
+    }
+    if (auto* label = dynamic_cast<Label*>(node)) {
+        return drawLabel(renderer, label, nodeToWorld);
+    }
+    if (auto* layer = dynamic_cast<LayerColor*>(node)) {
+        return drawLayerColor(renderer, layer, nodeToWorld);
+    }
+    if (auto* sprite = dynamic_cast<Scale9Sprite*>(node)) {
+        return drawScale9(renderer, sprite, nodeToWorld);
+    }
+    if (auto* timer = dynamic_cast<ProgressTimer*>(node)) {
+        return drawProgress(renderer, timer, nodeToWorld);
+    }
+    if (auto* skeleton = dynamic_cast<SkeletonAnimation*>(node)) {
+        return drawSkeleton(renderer, skeleton, nodeToWorld);
+    }
+    return false;
+}
+
+} // namespace engine

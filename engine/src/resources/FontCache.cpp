@@ -1,0 +1,55 @@
+#include "engine/resources/FontCache.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+namespace engine {
+
+FontCache* FontCache::getInstance()
+{
+    static FontCache* instance = new FontCache();
+    return instance;
+}
+
+std::string FontCache::resolve(const std::string& file) const
+{
+    const std::string fullPath =
+        file.empty() ? std::string() : FileUtils::getInstance()->fullPathForFilename(file);
+    if (fullPath.empty()) {
+        reportMissingAsset("font", file);
+    }
+    return fullPath;
+}
+
+std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelSize)
+{
+    const std::string fullPath = resolve(file);
+    if (fullPath.empty()) {
+        return nullptr;
+    }
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    const auto key = std::make_pair(fullPath, pixelSize);
+    auto it = _fonts.find(key);
+    if (it != _fonts.end()) {
+        return it->second;
+    }
+    // Never quit again: open fonts outlive the cache in the labels that hold them.
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        log("FontCache: cannot start SDL_ttf for %s: %s", file.c_str(), TTF_GetError());
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFont(fullPath.c_str(), pixelSize);
+    if (!font) {
+        log("FontCache: cannot open font %s: %s", fullPath.c_str(), TTF_GetError());
+        return nullptr;
+    }
+    std::shared_ptr<TTF_Font> shared(font, TTF_CloseFont);
+    _fonts.emplace(key, shared);
+    return shared;
+}
+
+} // namespace engine

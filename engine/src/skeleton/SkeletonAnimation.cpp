@@ -1,0 +1,210 @@
+#include "engine/skeleton/SkeletonAnimation.h"
+
+#include "engine/base/Log.h"
+#include "engine/skeleton/SkeletonDataCache.h"
+
+namespace engine {
+
+SkeletonAnimation::SkeletonAnimation() = default;
+
+SkeletonAnimation::~SkeletonAnimation() = default;
+
+namespace {
+
+template <typename Init> SkeletonAnimation* createWith(Init init)
+{
+    auto* node = new SkeletonAnimation();
+    if (init(node)) {
+        node->autorelease();
+        return node;
+    }
+    node->release();
+    return nullptr;
+}
+
+} // namespace
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& jsonFile,
+                                                         const std::string& atlasFile, float scale)
+{
+    return createWith(
+        [&](SkeletonAnimation* node) { return node->initWithJsonFile(jsonFile, atlasFile, scale); });
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const SkeletonData> data)
+{
+    return createWith([&](SkeletonAnimation* node) { return node->initWithData(std::move(data)); });
+}
+
+bool SkeletonAnimation::initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
+                                         float scale)
+{
+    return initWithData(SkeletonDataCache::getInstance()->getSkeletonData(jsonFile, atlasFile, scale));
+}
+
+bool SkeletonAnimation::initWithData(std::shared_ptr<const SkeletonData> data)
+{
+    if (!data || !Node::init()) {
+        return false;
+    }
+    _skeleton = std::make_unique<Skeleton>(data);
+    _state = std::make_unique<AnimationState>(std::move(data));
+    const SkeletonData& d = _skeleton->getData();
+    if (d.hasBounds) {
+        _setupBounds = Rect(d.x, d.y, d.width, d.height);
+    } else {
+        _setupBounds = _skeleton->computeBounds();
+        if (_setupBounds.size.width <= 0.0f && _setupBounds.size.height <= 0.0f) {
+            _setupBounds = Rect(d.x, d.y, d.width, d.height);
+        }
+    }
+    scheduleUpdate();
+    return true;
+}
+
+TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop)
+{
+    return _state->setAnimation(trackIndex, name, loop);
+}
+
+TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
+{
+    return _state->addAnimation(trackIndex, name, loop, delay);
+}
+
+bool SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation,
+                               float duration)
+{
+    return _state->setMix(fromAnimation, toAnimation, duration);
+}
+
+TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) const
+{
+    return _state->getCurrent(trackIndex);
+}
+
+void SkeletonAnimation::clearTrack(int trackIndex)
+{
+    _state->clearTrack(trackIndex);
+}
+
+void SkeletonAnimation::clearTracks()
+{
+    _state->clearTracks();
+}
+
+void SkeletonAnimation::setTimeScale(float timeScale)
+{
+    _state->setTimeScale(timeScale);
+}
+
+float SkeletonAnimation::getTimeScale() const
+{
+    return _state->getTimeScale();
+}
+
+const SkeletalAnimation* SkeletonAnimation::findAnimation(const std::string& name) const
+{
+    return _skeleton->getData().findAnimation(name);
+}
+
+void SkeletonAnimation::setToSetupPose()
+{
+    _skeleton->setToSetupPose();
+    _skeleton->updateWorldTransform();
+}
+
+void SkeletonAnimation::setBonesToSetupPose()
+{
+    _skeleton->setBonesToSetupPose();
+    _skeleton->updateWorldTransform();
+}
+
+void SkeletonAnimation::setSlotsToSetupPose()
+{
+    _skeleton->setSlotsToSetupPose();
+}
+
+bool SkeletonAnimation::setSkin(const std::string& skinName)
+{
+    if (!_skeleton->setSkin(skinName)) {
+        log("SkeletonAnimation: '%s' has no skin '%s'", _skeleton->getData().name.c_str(), skinName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SkeletonAnimation::setAttachment(const std::string& slotName, const std::string& attachmentName)
+{
+    if (!_skeleton->setAttachment(slotName, attachmentName)) {
+        log("SkeletonAnimation: '%s' has no attachment '%s' in slot '%s'", _skeleton->getData().name.c_str(),
+            attachmentName.c_str(), slotName.c_str());
+        return false;
+    }
+    return true;
+}
+
+void SkeletonAnimation::updateWorldTransform()
+{
+    _skeleton->updateWorldTransform();
+}
+
+void SkeletonAnimation::setStartListener(const TrackEntryListener& listener)
+{
+    _state->setStartListener(listener);
+}
+
+void SkeletonAnimation::setEndListener(const TrackEntryListener& listener)
+{
+    _state->setEndListener(listener);
+}
+
+void SkeletonAnimation::setCompleteListener(const TrackEntryListener& listener)
+{
+    _state->setCompleteListener(listener);
+}
+
+void SkeletonAnimation::setTrackStartListener(TrackEntry* entry, const TrackEntryListener& listener)
+{
+    if (entry) {
+        entry->setStartListener(listener);
+    }
+}
+
+void SkeletonAnimation::setTrackEndListener(TrackEntry* entry, const TrackEntryListener& listener)
+{
+    if (entry) {
+        entry->setEndListener(listener);
+    }
+}
+
+void SkeletonAnimation::setTrackCompleteListener(TrackEntry* entry, const TrackEntryListener& listener)
+{
+    if (entry) {
+        entry->setCompleteListener(listener);
+    }
+}
+
+Rect SkeletonAnimation::getBoundingBox() const
+{
+    return getNodeToParentTransform().applyToRect(_setupBounds);
+}
+
+void SkeletonAnimation::update(float dt)
+{
+    // A listener may remove this node from its parent; it must outlive this frame's work.
+    retain();
+    _state->update(dt);
+    _state->apply(*_skeleton);
+    _skeleton->updateWorldTransform();
+    release();
+}
+
+void SkeletonAnimation::onEnter()
+{
+    Node::onEnter();
+    // Cleanup on removal unschedules the update; a node added again needs it back.
+    scheduleUpdate();
+}
+
+} // namespace engine

@@ -1,0 +1,77 @@
+// The reader behind SkeletonJson, shared by its two sources: SkeletonJson.cpp reads
+// the skeleton's structure (header, bones, slots, skins, events) and
+// SkeletonJson_animations.cpp its animations. Internal to the engine library.
+#pragma once
+
+#include "engine/base/Log.h"
+#include "engine/skeleton/SkeletonData.h"
+
+#include <rapidjson/document.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace skeleton_json {
+
+using rapidjson::Value;
+
+// Typed reads that never assert: a missing or mistyped field gives the fallback.
+const Value* member(const Value& object, const char* key);
+float toFloat(const Value* v, float fallback);
+float getFloat(const Value& object, const char* key, float fallback);
+int getInt(const Value& object, const char* key, int fallback);
+bool getBool(const Value& object, const char* key, bool fallback);
+std::string getString(const Value& object, const char* key, const std::string& fallback = std::string());
+float arrayFloat(const Value& array, rapidjson::SizeType i, float fallback);
+// A colour written "RRGGBBAA" or "RRGGBB"; the fallback when it is neither.
+SkeletonColor readColor(const Value& object, const char* key, SkeletonColor fallback);
+
+// Fills one SkeletonData from a parsed document; failures log one line naming the source.
+class Reader {
+public:
+    Reader(SkeletonData& data, const std::string& source, float scale)
+        : _data(data), _source(source), _scale(scale)
+    {
+    }
+
+    bool read(const Value& root);
+
+private:
+    bool fail(const char* reason, const std::string& detail = std::string()) const
+    {
+        log("SkeletonJson: cannot load '%s': %s%s", _source.c_str(), reason, detail.c_str());
+        return false;
+    }
+    void warn(const char* what, const std::string& name) const
+    {
+        log("SkeletonJson: '%s': %s '%s' skipped", _source.c_str(), what, name.c_str());
+    }
+
+    void readHeader(const Value& root);
+    bool readBones(const Value& root);
+    bool readSlots(const Value& root);
+    void readSkins(const Value& root);
+    void readSkin(const std::string& name, const Value* slotsObject);
+    void readAttachment(Skin& skin, int slot, const std::string& name, const Value& v);
+    void readEvents(const Value& root);
+    void readAnimation(const std::string& name, const Value& v);
+    void readBoneTimelines(const Value& bones, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
+    void readSlotTimelines(const Value& slots, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
+    std::unique_ptr<SkeletonTimeline> readDrawOrder(const std::string& animation, const Value& keys);
+    // Fills a curve timeline from its keys: `values` reads one key's channels.
+    // `unit` multiplies values given in curves, as `values` does for the keys.
+    void readCurveKeys(CurveTimeline& timeline, const Value& keys,
+                       const std::function<void(const Value& key, float* values)>& values, float unit,
+                       bool shortestTurns);
+    void readCurve(CurveTimeline& timeline, const Value& key, int frame, float unit);
+
+    SkeletonData& _data;
+    const std::string& _source;
+    float _scale;
+};
+
+} // namespace skeleton_json
+} // namespace engine

@@ -1,0 +1,578 @@
+#include "engine/store/UserDefault.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+UserDefault* s_instance = nullptr;
+UserDefault::WriteObserver s_writeObserver;
+
+// The write-ahead log makes a commit one append and one sync of the log file, and a
+// process killed at any point leaves either the old or the new values. FULL syncs the
+// log on every commit, so a flush also holds against power loss, not only a crash.
+constexpr const char* kSetupSql[] = {
+    "PRAGMA journal_mode=WAL",
+    "PRAGMA synchronous=FULL",
+    "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
+};
+constexpr const char* kSelectSql = "SELECT value FROM data WHERE key = ?1";
+constexpr const char* kUpsertSql = "INSERT OR REPLACE INTO data(key, value) VALUES(?1, ?2)";
+constexpr const char* kDeleteSql = "DELETE FROM data WHERE key = ?1";
+constexpr const char* kKeysSql = "SELECT key FROM data ORDER BY key";
+// Another process holding the write lock (a second copy of the app) gets this long
+// before the store gives up.
+constexpr int kBusyTimeoutMs = 250;
+
+// Files SQLite keeps beside the database: a log or journal holds committed data of
+// the file it belongs to and moves with it; the shared-memory index is rebuilt.
+constexpr const char* kCompanionsToMove[] = {"-wal", "-journal"};
+constexpr const char* kCompanionsToRemove[] = {"-shm"};
+
+// Errors that say the file's contents are not our database, as opposed to errors of
+// the location (permissions, missing directory, I/O, locks) that a later run may not
+// have: only the first kind moves the file aside.
+bool meansUnreadableContents(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR: // our fixed statements only fail this way on a foreign schema
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool wholeInteger(std::string_view text, long long& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool wholeNumber(std::string_view text, double& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// The integrity check reports one problem per line; the log takes one line per event.
+std::string oneLine(std::string_view text)
+{
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            line += "; ";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+std::string shortestText(double value)
+{
+    char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, ptr) : std::string();
+}
+
+std::string shortestText(float value)
+{
+    char buffer[32];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, ptr) : std::string();
+}
+
+int clampToInt(double value)
+{
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+int clampToInt(long long value)
+{
+    if (value < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    if (value > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+std::string_view columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    return text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view();
+}
+
+// The stored value as a double, for every numeric read; false when it is no number.
+// The type is asked for once by the caller: SQLite leaves it undefined after a read
+// under another type.
+bool columnNumber(sqlite3_stmt* statement, int type, double& out)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        out = static_cast<double>(sqlite3_column_int64(statement, 0));
+        return true;
+    case SQLITE_FLOAT:
+        out = sqlite3_column_double(statement, 0);
+        return true;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return wholeNumber(columnText(statement, 0), out);
+    default:
+        return false;
+    }
+}
+
+void bindKey(sqlite3_stmt* statement, const char* key)
+{
+    sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+UserDefault* UserDefault::getInstance()
+{
+    if (!s_instance) {
+        s_instance = new UserDefault(FileUtils::getInstance()->getWritablePath() + kFileName);
+        s_instance->open();
+    }
+    return s_instance;
+}
+
+void UserDefault::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+UserDefault::UserDefault(std::string path) : _path(std::move(path)) {}
+
+UserDefault::~UserDefault()
+{
+    flush();
+    close();
+}
+
+void UserDefault::open()
+{
+    std::string reason;
+    OpenResult result = tryOpen(reason);
+    if (result == OpenResult::kUnreadable) {
+        close();
+        std::string movedTo;
+        std::string moveError;
+        if (!moveAside(movedTo, moveError)) {
+            log("UserDefault: '%s' is not a readable database (%s) and cannot be moved aside (%s); "
+                "using defaults, writes are dropped",
+                _path.c_str(), reason.c_str(), moveError.c_str());
+            return;
+        }
+        log("UserDefault: '%s' is not a readable database (%s); moved it to '%s' and started empty",
+            _path.c_str(), reason.c_str(), movedTo.c_str());
+        result = tryOpen(reason);
+    }
+    if (result != OpenResult::kOk) {
+        close();
+        log("UserDefault: cannot open '%s': %s; using defaults, writes are dropped", _path.c_str(),
+            reason.c_str());
+    }
+}
+
+UserDefault::OpenResult UserDefault::tryOpen(std::string& reason)
+{
+    auto fail = [&](int code) {
+        reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
+        if (const int systemError = _db ? sqlite3_system_errno(_db) : 0; systemError != 0) {
+            reason += std::string(" (") + std::strerror(systemError) + ")";
+        }
+        return meansUnreadableContents(code) ? OpenResult::kUnreadable : OpenResult::kUnavailable;
+    };
+
+    int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    sqlite3_extended_result_codes(_db, 1);
+    sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+
+    // Opening reads nothing: only a real read of every page tells a damaged file.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW) {
+            const std::string_view verdict = columnText(check, 0);
+            if (verdict != "ok") {
+                reason = "integrity check: " + oneLine(verdict);
+                sqlite3_finalize(check);
+                return OpenResult::kUnreadable;
+            }
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+
+    for (const char* sql : kSetupSql) {
+        if ((rc = sqlite3_exec(_db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            return fail(rc);
+        }
+    }
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {kSelectSql, &_select}, {kUpsertSql, &_upsert}, {kDeleteSql, &_delete}, {kKeysSql, &_keys}};
+    for (const auto& [sql, statement] : statements) {
+        if ((rc = sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)) !=
+            SQLITE_OK) {
+            return fail(rc);
+        }
+    }
+    return OpenResult::kOk;
+}
+
+void UserDefault::close()
+{
+    for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete, &_keys}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    if (_db) {
+        // close_v2 finishes a pending transaction by rolling it back; flush ran before.
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+bool UserDefault::moveAside(std::string& movedTo, std::string& error)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+
+    // rename() replaces an existing target, so pick a name nothing holds yet, for the
+    // database and each companion file alike.
+    auto taken = [&](const std::string& base) {
+        if (pathExists(base)) {
+            return true;
+        }
+        for (const char* suffix : kCompanionsToMove) {
+            if (pathExists(base + suffix)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string target;
+    for (int n = 1;; ++n) {
+        target = _path + ".corrupt-" + stamp + "-" + std::to_string(n);
+        if (!taken(target)) {
+            break;
+        }
+    }
+    auto moveFailed = [&](const std::string& what) {
+        error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    if (std::rename(_path.c_str(), target.c_str()) != 0) {
+        return moveFailed("rename to '" + target + "'");
+    }
+    for (const char* suffix : kCompanionsToMove) {
+        // A stale log left in place would be replayed into the fresh database, so the
+        // store stays closed when one cannot follow.
+        const std::string companion = _path + suffix;
+        if (pathExists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
+            return moveFailed("moved the database to '" + target + "' but not '" + companion + "'");
+        }
+    }
+    for (const char* suffix : kCompanionsToRemove) {
+        ::unlink((_path + suffix).c_str());
+    }
+    movedTo = target;
+    return true;
+}
+
+template <typename Fn> bool UserDefault::readValue(const char* key, Fn&& fn)
+{
+    if (!_db || !key) {
+        return false;
+    }
+    bindKey(_select, key);
+    const int rc = sqlite3_step(_select);
+    const bool found = rc == SQLITE_ROW;
+    if (found) {
+        fn(_select);
+    } else if (rc != SQLITE_DONE) {
+        logFailure("read", rc);
+    }
+    sqlite3_reset(_select);
+    sqlite3_clear_bindings(_select);
+    return found;
+}
+
+template <typename Bind> void UserDefault::writeValue(const char* key, Bind&& bindValue)
+{
+    if (!_db || !key || !beginPending()) {
+        return;
+    }
+    bindKey(_upsert, key);
+    bindValue(_upsert);
+    const int rc = sqlite3_step(_upsert);
+    if (rc != SQLITE_DONE) {
+        logFailure("write", rc);
+    }
+    sqlite3_reset(_upsert);
+    sqlite3_clear_bindings(_upsert);
+}
+
+bool UserDefault::beginPending()
+{
+    // Asking SQLite rather than keeping a flag: a failed statement may have rolled the
+    // transaction back on its own.
+    if (!sqlite3_get_autocommit(_db)) {
+        return true;
+    }
+    const int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        logFailure("begin a write", rc);
+        return false;
+    }
+    return true;
+}
+
+void UserDefault::logFailure(const char* action, int code)
+{
+    if (_failureLogged) {
+        return;
+    }
+    _failureLogged = true;
+    log("UserDefault: cannot %s in '%s': %s (%s)", action, _path.c_str(), sqlite3_errmsg(_db),
+        sqlite3_errstr(code));
+}
+
+bool UserDefault::flush()
+{
+    if (!_db) {
+        return false;
+    }
+    if (sqlite3_get_autocommit(_db)) {
+        return true;
+    }
+    const int rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        logFailure("commit", rc);
+        return false;
+    }
+    _failureLogged = false;
+    return true;
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    bool value = defaultValue;
+    readValue(key, [&](sqlite3_stmt* statement) {
+        const int type = sqlite3_column_type(statement, 0);
+        double number = 0.0;
+        if (type == SQLITE_TEXT && columnText(statement, 0) == "true") {
+            value = true;
+        } else if (type == SQLITE_TEXT && columnText(statement, 0) == "false") {
+            value = false;
+        } else if (columnNumber(statement, type, number)) {
+            value = number != 0.0;
+        }
+    });
+    return value;
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    int value = defaultValue;
+    readValue(key, [&](sqlite3_stmt* statement) {
+        const int type = sqlite3_column_type(statement, 0);
+        long long whole = 0;
+        double number = 0.0;
+        if (type == SQLITE_INTEGER) {
+            value = clampToInt(static_cast<long long>(sqlite3_column_int64(statement, 0)));
+        } else if (type == SQLITE_TEXT && wholeInteger(columnText(statement, 0), whole)) {
+            // Parsed as an integer first: a double would round 19-digit texts.
+            value = clampToInt(whole);
+        } else if (columnNumber(statement, type, number) && !std::isnan(number)) {
+            value = clampToInt(number);
+        }
+    });
+    return value;
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    const double value = getDoubleForKey(key, static_cast<double>(defaultValue));
+    // Converting a double beyond the float range is undefined; the float's own
+    // answer for it is an infinity.
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    double value = defaultValue;
+    readValue(key, [&](sqlite3_stmt* statement) {
+        double number = 0.0;
+        if (columnNumber(statement, sqlite3_column_type(statement, 0), number)) {
+            value = number;
+        }
+    });
+    return value;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    std::string value = defaultValue;
+    readValue(key, [&](sqlite3_stmt* statement) {
+        switch (sqlite3_column_type(statement, 0)) {
+        case SQLITE_INTEGER:
+            value = std::to_string(sqlite3_column_int64(statement, 0));
+            break;
+        case SQLITE_FLOAT:
+            value = shortestText(sqlite3_column_double(statement, 0));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            value = std::string(columnText(statement, 0));
+            break;
+        default:
+            break;
+        }
+    });
+    return value;
+}
+
+void UserDefault::setWriteObserver(WriteObserver observer)
+{
+    s_writeObserver = std::move(observer);
+}
+
+void UserDefault::notifyWrite(const char* key, const std::string& value)
+{
+    if (s_writeObserver && key) {
+        s_writeObserver(key, value);
+    }
+}
+
+void UserDefault::setBoolForKey(const char* key, bool value)
+{
+    notifyWrite(key, value ? "true" : "false");
+    writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value ? 1 : 0); });
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    notifyWrite(key, std::to_string(value));
+    writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value); });
+}
+
+void UserDefault::setFloatForKey(const char* key, float value)
+{
+    notifyWrite(key, shortestText(value));
+    writeDouble(key, static_cast<double>(value));
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    notifyWrite(key, shortestText(value));
+    writeDouble(key, value);
+}
+
+void UserDefault::writeDouble(const char* key, double value)
+{
+    writeValue(key, [&](sqlite3_stmt* statement) {
+        if (std::isnan(value)) {
+            // SQLite stores a NaN REAL as NULL; the text reads back as NaN.
+            sqlite3_bind_text(statement, 2, "nan", -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_double(statement, 2, value);
+        }
+    });
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    notifyWrite(key, value);
+    writeValue(key, [&](sqlite3_stmt* statement) {
+        sqlite3_bind_text(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+}
+
+void UserDefault::deleteValueForKey(const char* key)
+{
+    notifyWrite(key, "");
+    if (!_db || !key || !beginPending()) {
+        return;
+    }
+    bindKey(_delete, key);
+    const int rc = sqlite3_step(_delete);
+    if (rc != SQLITE_DONE) {
+        logFailure("delete", rc);
+    }
+    sqlite3_reset(_delete);
+    sqlite3_clear_bindings(_delete);
+}
+
+bool UserDefault::hasKey(const char* key)
+{
+    return readValue(key, [](sqlite3_stmt*) {});
+}
+
+std::vector<std::string> UserDefault::getKeys()
+{
+    std::vector<std::string> keys;
+    if (!_db) {
+        return keys;
+    }
+    int rc;
+    while ((rc = sqlite3_step(_keys)) == SQLITE_ROW) {
+        keys.emplace_back(columnText(_keys, 0));
+    }
+    if (rc != SQLITE_DONE) {
+        logFailure("list keys", rc);
+    }
+    sqlite3_reset(_keys);
+    return keys;
+}
+
+} // namespace engine
