@@ -2,10 +2,10 @@
 // repeat-forever sequence of a move and a fade, and 100 touch listeners.
 // Target: at most 150 microseconds a frame.
 #include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
-#include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Touch.h"

@@ -8,15 +8,15 @@
 // rendered again; the run fails otherwise), plus the draw calls, triangles and nodes
 // drawn per frame. The asset pack comes from the build (build/assets/).
 #include "engine/actions/Actions.h"
-#include "engine/runtime/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
-#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
-#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/scene/Sprite.h"
-#include "engine/resources/SpriteFrameCache.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

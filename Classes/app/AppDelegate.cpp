@@ -2,9 +2,9 @@
 
 #include "app/LogoScene.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
-#include "engine/audio/SimpleAudioEngine.h"
 
 using namespace engine;
 

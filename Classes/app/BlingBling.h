@@ -8,8 +8,8 @@
 // scene. Fails only when the base node fails; an unknown kind makes no stars.
 #pragma once
 
-#include "engine/scene/Node.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/Node.h"
 
 #include <string>
 #include <vector>

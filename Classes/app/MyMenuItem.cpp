@@ -1,7 +1,7 @@
 #include "app/MyMenuItem.h"
 
-#include "engine/scene/Sprite.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/Sprite.h"
 
 using namespace engine;
 

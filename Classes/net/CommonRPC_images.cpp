@@ -5,9 +5,9 @@
 #include "app/Util.h"
 
 #include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
-#include "engine/base/Log.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,8 +5,8 @@
 
 #include "app/Util.h"
 
-#include "engine/net/HttpResponse.h"
 #include "engine/base/Log.h"
+#include "engine/net/HttpResponse.h"
 #include "engine/store/UserDefault.h"
 
 #include <rapidjson/document.h>

@@ -7,11 +7,11 @@
 #include "app/AppConfig.h"
 #include "app/SettingsKeys.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/net/HttpResponse.h"
-#include "engine/timing/Scheduler.h"
+#include "engine/runtime/Director.h"
 #include "engine/store/UserDefault.h"
+#include "engine/timing/Scheduler.h"
 
 void CommonRPC::checkSSLFile()
 {

@@ -2,9 +2,9 @@
 
 #include "net/MyDownloaderDelegate.h"
 
-#include "engine/runtime/Director.h"
-#include "engine/net/Downloader.h"
 #include "engine/base/Log.h"
+#include "engine/net/Downloader.h"
+#include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
 
 #include <sys/stat.h>

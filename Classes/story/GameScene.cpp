@@ -11,16 +11,16 @@
 #include "engine/actions/Animation.h"
 #include "engine/actions/AnimationCache.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/runtime/Director.h"
-#include "engine/scene/Menu.h"
-#include "engine/base/Random.h"
-#include "engine/scene/Scene.h"
-#include "engine/timing/Scheduler.h"
 #include "engine/audio/SimpleAudioEngine.h"
-#include "engine/scene/Sprite.h"
+#include "engine/base/Random.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
+#include "engine/timing/Scheduler.h"
 
 #include <cstdio>
 #include <cstdlib>

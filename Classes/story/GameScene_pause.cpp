@@ -9,13 +9,13 @@
 #include "story/TextResource.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
-#include "engine/timing/Scheduler.h"
-#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
+#include "engine/timing/Scheduler.h"
 
 using namespace engine;
 

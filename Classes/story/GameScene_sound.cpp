@@ -7,9 +7,9 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/runtime/Director.h"
-#include "engine/base/Log.h"
 #include "engine/audio/SimpleAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/runtime/Director.h"
 
 #include <cstdio>
 

@@ -13,13 +13,13 @@
 #include "app/HostBridge.h"
 
 #include "engine/audio/AudioLog.h"
-#include "engine/runtime/Director.h"
-#include "engine/base/FileUtils.h"
-#include "engine/runtime/GLView.h"
-#include "engine/base/Log.h"
 #include "engine/audio/MixerAudioBackend.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/UserDefault.h"
 

@@ -2,9 +2,9 @@
 #include "app/ScaleMenuItem.h"
 #include "support/game/GameDriver.h"
 
+#include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
-#include "engine/resources/SpriteFrameCache.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "support/TestDriver.h"
 
 #include "engine/audio/AudioBackend.h"
-#include "engine/skeleton/SkeletalAnimation.h"
-#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/skeleton/SkeletalAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <gtest/gtest.h>
 

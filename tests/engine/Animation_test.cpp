@@ -1,10 +1,10 @@
 #include "engine/actions/Animation.h"
 
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/resources/SpriteFrame.h"
-#include "engine/resources/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioLog.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/audio/SimpleAudioEngine.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>

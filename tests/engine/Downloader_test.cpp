@@ -1,6 +1,6 @@
-#include "engine/runtime/Director.h"
-#include "engine/net/Downloader.h"
 #include "engine/base/Log.h"
+#include "engine/net/Downloader.h"
+#include "engine/runtime/Director.h"
 
 #include "LocalHttpServer.h"
 

@@ -1,8 +1,8 @@
-#include "engine/runtime/Director.h"
+#include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
-#include "engine/base/Log.h"
+#include "engine/runtime/Director.h"
 
 #include "LocalHttpServer.h"
 

@@ -1,8 +1,8 @@
 #include "engine/scene/Label.h"
 
 #include "engine/base/FileUtils.h"
-#include "engine/resources/FontCache.h"
 #include "engine/base/Log.h"
+#include "engine/resources/FontCache.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "engine/scene/ProgressTimer.h"
 
+#include "engine/resources/Texture2D.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/resources/Texture2D.h"
 
 #include <gtest/gtest.h>
 

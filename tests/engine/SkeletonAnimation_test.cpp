@@ -1,12 +1,12 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/scene/Scene.h"
-#include "engine/timing/Scheduler.h"
-#include "engine/skeleton/SkeletonDataCache.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/skeleton/SkeletonDataCache.h"
+#include "engine/timing/Scheduler.h"
 
 #include <gtest/gtest.h>
 

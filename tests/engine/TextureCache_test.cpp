@@ -1,7 +1,7 @@
 #include "engine/resources/TextureCache.h"
 
-#include "engine/scene/Sprite.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/scene/Sprite.h"
 
 #include "TestPictures.h"
 

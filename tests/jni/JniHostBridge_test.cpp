@@ -12,8 +12,8 @@
 #include "front/MainScene.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/base/Log.h"
+#include "engine/runtime/Director.h"
 
 #include <gtest/gtest.h>
 

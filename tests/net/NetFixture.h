@@ -10,8 +10,8 @@
 #include "net/CommonRPC.h"
 #include "support/game/GameDriver.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Director.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

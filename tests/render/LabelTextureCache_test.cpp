@@ -3,8 +3,8 @@
 // or its shape changes, never for a colour.
 #include "RenderFixture.h"
 
-#include "engine/scene/Label.h"
 #include "engine/render/LabelTextureCache.h"
+#include "engine/scene/Label.h"
 
 using namespace engine;
 using namespace render_testing;

@@ -5,9 +5,9 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/runtime/Director.h"
 #include "engine/audio/MixerAudioBackend.h"
 #include "engine/audio/SimpleAudioEngine.h"
+#include "engine/runtime/Director.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

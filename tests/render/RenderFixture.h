@@ -6,11 +6,11 @@
 
 #include "support/game/GameDriver.h"
 
-#include "engine/runtime/Director.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/Scene.h"
-#include "engine/resources/Texture2D.h"
 #include "engine/base/Types.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // skeletons come out.
 #include "RenderFixture.h"
 
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scale9Sprite.h"
-#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/scene/Sprite.h"
-#include "engine/resources/SpriteFrame.h"
-#include "engine/resources/SpriteFrameCache.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <string>
 #include <vector>

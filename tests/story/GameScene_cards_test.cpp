@@ -4,8 +4,8 @@
 #include "app/SettingsKeys.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
-#include "engine/scene/Sprite.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 
 using namespace engine;

@@ -5,11 +5,11 @@
 #include "minigame/PuzzleGameLayer.h"
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
-#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 

@@ -6,11 +6,11 @@
 #include "app/Util.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
-#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/scene/Sprite.h"
-#include "engine/resources/SpriteFrameCache.h"
 #include "engine/store/UserDefault.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 #include "story/NarrationQueue.h"
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 

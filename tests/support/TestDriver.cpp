@@ -3,14 +3,14 @@
 #include "engine/actions/AnimationCache.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
-#include "engine/runtime/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/scene/Scene.h"
-#include "engine/skeleton/SkeletonDataCache.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/skeleton/SkeletonDataCache.h"
 #include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>

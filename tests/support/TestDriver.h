@@ -7,8 +7,8 @@
 // or animation the code asks for fails the test.
 #pragma once
 
-#include "engine/scene/EventDispatcher.h"
 #include "engine/base/Types.h"
+#include "engine/scene/EventDispatcher.h"
 
 #include <string>
 #include <vector>

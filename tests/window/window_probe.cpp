@@ -4,9 +4,9 @@
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
 #include "desktop/SanitizerSuppressions.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Layer.h"
-#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 
 #include <SDL.h>

@@ -1,9 +1,9 @@
 #include "engine/actions/Animation.h"
 
 #include "engine/base/Log.h"
-#include "engine/scene/Sprite.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/scene/Sprite.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioLog.h"
-#include "engine/base/FileUtils.h"
-#include "engine/base/Log.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/SimulatedAudioBackend.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 
 #include <cmath>
 

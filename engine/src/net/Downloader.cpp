@@ -1,9 +1,9 @@
 #include "engine/net/Downloader.h"
 
-#include "net/CurlMultiWorker.h"
-#include "engine/runtime/Director.h"
 #include "engine/base/Log.h"
+#include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
+#include "net/CurlMultiWorker.h"
 
 #include <curl/curl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 #include "engine/net/HttpClient.h"
 
-#include "net/CurlMultiWorker.h"
-#include "engine/runtime/Director.h"
+#include "engine/base/Log.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
-#include "engine/base/Log.h"
+#include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
+#include "net/CurlMultiWorker.h"
 
 #include <curl/curl.h>
 

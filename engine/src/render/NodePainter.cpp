@@ -1,13 +1,13 @@
 #include "engine/render/NodePainter.h"
 
-#include "engine/scene/Label.h"
 #include "engine/render/LabelTextureCache.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
-#include "engine/render/Renderer.h"
 #include "engine/scene/Scale9Sprite.h"
-#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/scene/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
 #include "engine/render/Renderer.h"
 
-#include "render/DrawQueue.h"
-#include "engine/render/DeviceTextureCache.h"
-#include "engine/runtime/Director.h"
-#include "engine/render/LabelTextureCache.h"
 #include "engine/base/Log.h"
-#include "engine/scene/Node.h"
+#include "engine/render/DeviceTextureCache.h"
+#include "engine/render/LabelTextureCache.h"
 #include "engine/render/NodePainter.h"
-#include "engine/scene/Scene.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "render/DrawQueue.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

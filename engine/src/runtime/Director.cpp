@@ -1,16 +1,22 @@
 #include "engine/runtime/Director.h"
 
-#include "engine/scene/ActionManager.h"
 #include "engine/audio/AudioBackend.h"
-#include "engine/runtime/GLView.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/runtime/GLView.h"
+#include "engine/scene/ActionManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/timing/Scheduler.h"
 
 #include <algorithm>
 
 namespace engine {
+
+namespace {
+// The scene graph reaches the director through this, without including it.
+[[maybe_unused]] const bool kSceneHostRegistered =
+    SceneHost::setProvider([]() -> SceneHost* { return Director::getInstance(); });
+} // namespace
 
 Director* Director::getInstance()
 {

@@ -1,6 +1,6 @@
 #include "engine/scene/ActionManager.h"
 
-#include "engine/actions/Actions.h"
+#include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
 #include "engine/timing/Scheduler.h"
 

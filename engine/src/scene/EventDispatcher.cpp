@@ -1,9 +1,9 @@
 #include "engine/scene/EventDispatcher.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
 
 #include <algorithm>
@@ -196,7 +196,7 @@ std::vector<EventListener*> EventDispatcher::listenersInPriorityOrder(bool touch
     }
     std::unordered_map<const Node*, size_t> drawIndex;
     if (anySceneGraph) {
-        if (Scene* scene = Director::getInstance()->getRunningScene()) {
+        if (Scene* scene = SceneHost::get()->getRunningScene()) {
             size_t index = 0;
             scene->visitInDrawOrder([&](Node* n) { drawIndex[n] = index++; });
         }

@@ -1,7 +1,7 @@
 #include "engine/scene/Label.h"
 
-#include "engine/resources/FontCache.h"
 #include "engine/base/Log.h"
+#include "engine/resources/FontCache.h"
 
 #include <SDL_ttf.h>
 

@@ -1,6 +1,6 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/runtime/Director.h"
+#include "engine/scene/SceneHost.h"
 
 namespace engine {
 
@@ -13,7 +13,7 @@ bool Layer::init()
 {
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    setContentSize(Director::getInstance()->getVisibleSize());
+    setContentSize(SceneHost::get()->getVisibleSize());
     return true;
 }
 
@@ -24,7 +24,7 @@ LayerColor* LayerColor::create()
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
-    const Size size = Director::getInstance()->getVisibleSize();
+    const Size size = SceneHost::get()->getVisibleSize();
     return create(color, size.width, size.height);
 }
 
@@ -41,7 +41,7 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 
 bool LayerColor::init()
 {
-    const Size size = Director::getInstance()->getVisibleSize();
+    const Size size = SceneHost::get()->getVisibleSize();
     return initWithColor(Color4B(0, 0, 0, 0), size.width, size.height);
 }
 

@@ -1,8 +1,8 @@
 #include "engine/scene/Menu.h"
 
-#include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items)
     if (!Layer::init()) {
         return false;
     }
-    const Size size = Director::getInstance()->getVisibleSize();
+    const Size size = SceneHost::get()->getVisibleSize();
     setPosition(Vec2(size.width / 2, size.height / 2));
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);

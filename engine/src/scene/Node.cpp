@@ -1,13 +1,13 @@
 #include "engine/scene/Node.h"
 
-#include "engine/scene/ActionManager.h"
-#include "engine/actions/Actions.h"
-#include "engine/runtime/Director.h"
-#include "engine/scene/EventDispatcher.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/ActionManager.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
-#include "engine/timing/Scheduler.h"
+#include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
+#include "engine/timing/Scheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +42,10 @@ Node::~Node()
         child->release();
     }
     _children.clear();
-    Director* director = Director::getInstance();
-    director->getActionManager()->removeAllActionsFromTarget(this);
-    director->getScheduler()->unscheduleAllForTarget(this);
-    director->getEventDispatcher()->removeEventListenersForTarget(this);
+    SceneHost* host = SceneHost::get();
+    host->getActionManager()->removeAllActionsFromTarget(this);
+    host->getScheduler()->unscheduleAllForTarget(this);
+    host->getEventDispatcher()->removeEventListenersForTarget(this);
 }
 
 Node* Node::create()
@@ -467,15 +467,15 @@ void Node::cleanup()
 
 ActionManager* Node::getActionManager() const
 {
-    return Director::getInstance()->getActionManager();
+    return SceneHost::get()->getActionManager();
 }
 Scheduler* Node::getScheduler() const
 {
-    return Director::getInstance()->getScheduler();
+    return SceneHost::get()->getScheduler();
 }
 EventDispatcher* Node::getEventDispatcher() const
 {
-    return Director::getInstance()->getEventDispatcher();
+    return SceneHost::get()->getEventDispatcher();
 }
 
 Action* Node::runAction(Action* action)

@@ -1,9 +1,9 @@
 #include "engine/skeleton/SkeletonJson.h"
 
-#include "skeleton/SkeletonJsonReader.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/skeleton/Skeleton.h"
+#include "skeleton/SkeletonJsonReader.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>

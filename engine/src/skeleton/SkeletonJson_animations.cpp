@@ -1,5 +1,5 @@
-#include "skeleton/SkeletonJsonReader.h"
 #include "engine/skeleton/Skeleton.h"
+#include "skeleton/SkeletonJsonReader.h"
 
 #include <algorithm>
 #include <iterator>

@@ -9,8 +9,8 @@
 // line and leaves that picture out. Main thread only.
 #pragma once
 
-#include "engine/scene/Label.h"
 #include "engine/base/Types.h"
+#include "engine/scene/Label.h"
 
 #include <cstdint>
 #include <memory>

@@ -17,8 +17,8 @@
 // `create` fails with null and one log line with SDL's reason. Main thread only.
 #pragma once
 
-#include "engine/resources/Texture2D.h"
 #include "engine/base/Types.h"
+#include "engine/resources/Texture2D.h"
 
 #include <cstdint>
 #include <functional>

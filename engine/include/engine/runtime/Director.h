@@ -8,8 +8,9 @@
 // design area over the whole frame (window). One per process; main thread only.
 #pragma once
 
-#include "engine/scene/EventDispatcher.h"
 #include "engine/base/Types.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/SceneHost.h"
 
 #include <cstdint>
 #include <deque>
@@ -39,20 +40,20 @@ struct DesignViewport {
     Vec2 origin;
 };
 
-class Director {
+class Director : public SceneHost {
 public:
     static Director* getInstance();
 
-    Scheduler* getScheduler() const { return _scheduler; }
-    ActionManager* getActionManager() const { return _actionManager; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Scheduler* getScheduler() const override { return _scheduler; }
+    ActionManager* getActionManager() const override { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const override { return _eventDispatcher; }
 
     // The first scene; it enters at the start of the next frame.
     void runWithScene(Scene* scene);
     // The running scene leaves (exit, cleanup, release) and this one enters, at the
     // next switch point of the frame loop. The latest request wins.
     void replaceScene(Scene* scene);
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const override { return _runningScene; }
     Scene* getPendingScene() const { return _nextScene; }
 
     // Paused: no actions, updates or drawing; input and posted functions still run.
@@ -79,7 +80,7 @@ public:
     Size getFrameSize() const;
     DesignViewport getDesignViewport() const;
     // The part of the design area the frame shows: all of it, except under no border.
-    Size getVisibleSize() const;
+    Size getVisibleSize() const override;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const { return _designSize; }
     // A point of the window (pixels, origin at the top left) in design coordinates.

@@ -7,9 +7,9 @@
 // or the progress. ProgressTo and ProgressFromTo animate the percentage.
 #pragma once
 
-#include "engine/actions/Actions.h"
-#include "engine/scene/Node.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/Node.h"
 
 #include <array>
 

@@ -7,8 +7,8 @@
 // caches report it).
 #pragma once
 
-#include "engine/scene/Node.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/scene/Node.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 // transforms run every frame. Main thread only.
 #pragma once
 
-#include "engine/skeleton/SkeletonData.h"
 #include "engine/base/Types.h"
+#include "engine/skeleton/SkeletonData.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,8 +13,8 @@
 // change the animations, and the node stays alive until they return. Main thread only.
 #pragma once
 
-#include "engine/skeleton/AnimationState.h"
 #include "engine/scene/Node.h"
+#include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/Skeleton.h"
 
 #include <memory>
