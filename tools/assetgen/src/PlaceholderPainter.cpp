@@ -47,6 +47,17 @@ void label(Canvas& c, const std::string& name, float cx, float cy, Rgba colour)
     c.drawText(labelOf(name), cx, cy, labelSize(c.width(), c.height()), colour, c.width() - 4);
 }
 
+// The smallest readable name, kept inside a box of the picture: for pictures the game
+// writes its own text over or stretches, where a name across the middle would show
+// under a label or smeared over a dialog. A name that does not fit the box is left out.
+constexpr int kTagSize = 9;
+
+void cornerTag(Canvas& c, const std::string& name, float x, float y, float boxWidth, Rgba colour)
+{
+    c.drawText(labelOf(name), x + boxWidth / 2, y + kTagSize * 0.7f, kTagSize, colour,
+               static_cast<int>(boxWidth));
+}
+
 std::vector<PointF> starPoints(float cx, float cy, float outer, float inner, int tips)
 {
     std::vector<PointF> pts;
@@ -147,9 +158,8 @@ void paintPanel(Canvas& c, const std::string& name, Rgba base)
     c.strokeRoundRect(0, 0, w, h, r, std::max(3.0f, std::min(w, h) * 0.02f), scaled(base, 0.75f));
     float band = std::clamp(h * 0.12f, 14.0f, 40.0f);
     c.fillRoundRect(w * 0.05f, h * 0.04f, w * 0.9f, band, band / 2, base.withAlpha(160));
-    c.drawText(labelOf(name), w / 2, h * 0.04f + band / 2,
-               std::min(labelSize(c.width(), c.height()), static_cast<int>(band * 0.8f)), textOn(base),
-               static_cast<int>(w * 0.85f));
+    // Popups centre their titles in the band: the name keeps to its left quarter.
+    cornerTag(c, name, w * 0.05f + band / 2, h * 0.04f + band / 2 - kTagSize * 0.7f, w * 0.22f, textOn(base));
 }
 
 void paintNine(Canvas& c, const std::string& name, Rgba base)
@@ -158,7 +168,9 @@ void paintNine(Canvas& c, const std::string& name, Rgba base)
     float h = static_cast<float>(c.height());
     c.fillRoundRect(0, 0, w, h, std::min(w, h) * 0.25f, lighter(base, 0.7f));
     c.strokeRoundRect(0, 0, w, h, std::min(w, h) * 0.25f, 4, scaled(base, 0.7f));
-    label(c, name, w / 2, h / 2, kInk);
+    // Only the corner slices keep their size when the picture is stretched.
+    const float corner = std::min(w, h) / 3;
+    cornerTag(c, name, corner * 0.15f, corner * 0.3f, corner * 0.7f, kInk);
 }
 
 void paintButton(Canvas& c, const std::string& name, Rgba base)
@@ -169,7 +181,8 @@ void paintButton(Canvas& c, const std::string& name, Rgba base)
     c.fillRoundRect(0, 0, w, h, r, scaled(base, 0.8f));
     c.fillRoundRect(2, 2, w - 4, h - 6, r, base);
     c.fillRoundRect(w * 0.1f, h * 0.12f, w * 0.8f, h * 0.25f, h * 0.12f, kWhite.withAlpha(70));
-    label(c, name, w / 2, h / 2, textOn(base));
+    // Buttons carry the game's own text in the middle: the name keeps to the bottom edge.
+    cornerTag(c, name, w * 0.2f, h - kTagSize * 1.6f - 4, w * 0.6f, textOn(base));
 }
 
 void paintIcon(Canvas& c, const std::string& name, Rgba base)
