@@ -189,15 +189,18 @@ void Director::queueKey(EventKeyboard::KeyCode key, bool pressed)
 void Director::dispatchQueuedInput()
 {
     // Input queued by handlers waits for the next frame.
-    std::deque<QueuedInput> pending;
+    std::vector<QueuedInput>& pending = _dispatchingInput;
     pending.swap(_input);
-    for (const QueuedInput& in : pending) {
+    // Indices and a copy: a handler may reset the director, which empties the list.
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const QueuedInput in = pending[i];
         if (in.isTouch) {
             _eventDispatcher->dispatchTouch(in.code, in.touchId, in.location);
         } else {
             _eventDispatcher->dispatchKey(in.key, in.pressed);
         }
     }
+    pending.clear();
 }
 
 void Director::mainLoop(float dt)
@@ -244,6 +247,7 @@ void Director::reset()
     _eventDispatcher->cancelAllTouches();
     _eventDispatcher->removeAllEventListeners();
     _input.clear();
+    _dispatchingInput.clear();
     setOpenGLView(nullptr);
     _displayStats = false;
     _animationInterval = 1.0 / 60.0;

@@ -13,9 +13,9 @@
 #include "engine/scene/SceneHost.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -141,7 +141,9 @@ private:
         EventKeyboard::KeyCode key;
         bool pressed;
     };
-    std::deque<QueuedInput> _input;
+    std::vector<QueuedInput> _input;
+    // What dispatchQueuedInput works through; kept, with its capacity, so a frame allocates nothing.
+    std::vector<QueuedInput> _dispatchingInput;
 
     std::function<void(Scene*)> _drawer;
     std::function<void(Scene*)> _sceneSwitchObserver;
