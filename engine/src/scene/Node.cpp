@@ -39,6 +39,7 @@ Node::~Node()
 {
     for (Node* child : _children) {
         child->_parent = nullptr;
+        child->invalidateWorldTransform();
         child->release();
     }
     _children.clear();
@@ -103,6 +104,7 @@ void Node::insertChild(Node* child, int z)
     }
     child->retain();
     child->_parent = this;
+    child->invalidateWorldTransform();
     child->_localZOrder = z;
     auto pos = std::upper_bound(_children.begin(), _children.end(), child, drawsBefore);
     _children.insert(pos, child);
@@ -165,6 +167,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
         child->cleanup();
     }
     child->_parent = nullptr;
+    child->invalidateWorldTransform();
     child->release();
 }
 
@@ -201,6 +204,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         }
         child->_parent = nullptr;
+        child->invalidateWorldTransform();
         child->release();
     }
 }
@@ -239,11 +243,13 @@ void Node::reorderChild(Node* child, int localZOrder)
 void Node::setPosition(const Vec2& position)
 {
     _position = position;
+    invalidateTransform();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor)
 {
     _anchorPoint = anchor;
+    invalidateTransform();
 }
 
 Vec2 Node::getAnchorPointInPoints() const
@@ -254,11 +260,13 @@ Vec2 Node::getAnchorPointInPoints() const
 void Node::setIgnoreAnchorPointForPosition(bool ignore)
 {
     _ignoreAnchorPointForPosition = ignore;
+    invalidateTransform();
 }
 
 void Node::setContentSize(const Size& size)
 {
     _contentSize = size;
+    invalidateTransform();
 }
 
 void Node::setScale(float scale)
@@ -276,26 +284,52 @@ void Node::setScale(float scaleX, float scaleY)
 void Node::setScaleX(float scaleX)
 {
     _scaleX = scaleX;
+    invalidateTransform();
 }
 void Node::setScaleY(float scaleY)
 {
     _scaleY = scaleY;
+    invalidateTransform();
 }
 void Node::setRotation(float degrees)
 {
     _rotation = degrees;
+    invalidateTransform();
 }
 void Node::setSkewX(float degrees)
 {
     _skewX = degrees;
+    invalidateTransform();
 }
 void Node::setSkewY(float degrees)
 {
     _skewY = degrees;
+    invalidateTransform();
+}
+
+void Node::invalidateTransform()
+{
+    _transformDirty = true;
+    invalidateWorldTransform();
+}
+
+void Node::invalidateWorldTransform()
+{
+    if (_worldTransformDirty) {
+        return;
+    }
+    _worldTransformDirty = true;
+    _inverseWorldTransformDirty = true;
+    for (Node* child : _children) {
+        child->invalidateWorldTransform();
+    }
 }
 
 AffineTransform Node::getNodeToParentTransform() const
 {
+    if (!_transformDirty) {
+        return _transform;
+    }
     const Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = _position;
     if (_ignoreAnchorPointForPosition) {
@@ -311,7 +345,9 @@ AffineTransform Node::getNodeToParentTransform() const
                          0};
     AffineTransform toAnchor{1, 0, 0, 1, -anchor.x, -anchor.y};
     AffineTransform toPosition{1, 0, 0, 1, origin.x, origin.y};
-    return toPosition * rotate * scale * skew * toAnchor;
+    _transform = toPosition * rotate * scale * skew * toAnchor;
+    _transformDirty = false;
+    return _transform;
 }
 
 AffineTransform Node::getParentToNodeTransform() const
@@ -321,16 +357,24 @@ AffineTransform Node::getParentToNodeTransform() const
 
 AffineTransform Node::getNodeToWorldTransform() const
 {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = _parent; p; p = p->_parent) {
-        t = p->getNodeToParentTransform() * t;
+    if (_worldTransformDirty) {
+        // Parent first, as drawing composes them: the parent's world, then this node's.
+        _worldTransform = _parent ? _parent->getNodeToWorldTransform() * getNodeToParentTransform()
+                                  : getNodeToParentTransform();
+        _worldTransformDirty = false;
+        _inverseWorldTransformDirty = true;
     }
-    return t;
+    return _worldTransform;
 }
 
 AffineTransform Node::getWorldToNodeTransform() const
 {
-    return getNodeToWorldTransform().inverse();
+    const AffineTransform& world = getNodeToWorldTransform();
+    if (_inverseWorldTransformDirty) {
+        _inverseWorldTransform = world.inverse();
+        _inverseWorldTransformDirty = false;
+    }
+    return _inverseWorldTransform;
 }
 
 Rect Node::getBoundingBox() const
