@@ -104,6 +104,22 @@ void BM_MainLoopFrameWithTouchMove(benchmark::State& state)
 }
 BENCHMARK(BM_MainLoopFrameWithTouchMove)->Unit(benchmark::kMicrosecond);
 
+// The same frame with a tap every frame: a began touch is offered to the 100
+// listeners in priority order, then ended.
+void BM_MainLoopFrameWithTap(benchmark::State& state)
+{
+    setLogToStderr(false);
+    buildBusyScene();
+    Director* director = Director::getInstance();
+    for (auto _ : state) {
+        director->queueTouch(EventTouch::EventCode::BEGAN, 0, Vec2(500, 300));
+        director->queueTouch(EventTouch::EventCode::ENDED, 0, Vec2(500, 300));
+        director->mainLoop(kFrame);
+    }
+    director->reset();
+}
+BENCHMARK(BM_MainLoopFrameWithTap)->Unit(benchmark::kMicrosecond);
+
 // A running scene of N animated sprites replaced by an empty one: the frame that
 // switches, in which the old scene exits, is cleaned up and goes.
 void BM_TeardownAnimatedScene(benchmark::State& state)

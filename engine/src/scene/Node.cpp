@@ -8,6 +8,7 @@
 #include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
 #include "engine/timing/Scheduler.h"
+#include "scene/SceneGraphVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,7 @@ Node::~Node()
         child->release();
     }
     _children.clear();
+    sceneGraphChanged();
     SceneHost* host = SceneHost::get();
     host->getActionManager()->removeAllActionsFromTarget(this);
     host->getScheduler()->unscheduleAllForTarget(this);
@@ -105,6 +107,7 @@ void Node::insertChild(Node* child, int z)
     child->retain();
     child->_parent = this;
     child->invalidateWorldTransform();
+    sceneGraphChanged();
     child->_localZOrder = z;
     auto pos = std::upper_bound(_children.begin(), _children.end(), child, drawsBefore);
     _children.insert(pos, child);
@@ -160,6 +163,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
 {
     // Out of the list first, so whatever onExit or cleanup does sees a consistent tree.
     _children.erase(_children.begin() + static_cast<long>(index));
+    sceneGraphChanged();
     if (child->_running) {
         child->onExit();
     }
@@ -196,6 +200,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     std::vector<Node*> children;
     children.swap(_children);
+    sceneGraphChanged();
     for (Node* child : children) {
         if (child->_running) {
             child->onExit();
@@ -235,6 +240,7 @@ void Node::reorderChild(Node* child, int localZOrder)
     }
     _children.erase(it);
     child->_localZOrder = localZOrder;
+    sceneGraphChanged();
     _children.insert(std::upper_bound(_children.begin(), _children.end(), child, drawsBefore), child);
 }
 
@@ -466,6 +472,7 @@ void Node::setCascadeColorEnabled(bool enabled)
 void Node::onEnter()
 {
     _running = true;
+    sceneGraphChanged();
     resume();
     // A copy: entering may add or remove children.
     const std::vector<Node*> children = _children;
@@ -489,6 +496,7 @@ void Node::onEnterTransitionDidFinish()
 void Node::onExit()
 {
     _running = false;
+    sceneGraphChanged();
     pause();
     const std::vector<Node*> children = _children;
     for (Node* child : children) {
