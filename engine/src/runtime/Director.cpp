@@ -212,9 +212,16 @@ void Director::mainLoop(float dt)
     _deltaTime = dt;
     _totalTime += dt;
     _scheduler->runFunctionsFromOtherThreads();
-    dispatchQueuedInput();
+    // The frame's time first, then its input: an event sees every deadline due by
+    // then, so one exactly X seconds after another finds an X-second delay over.
     if (!_paused) {
         _scheduler->update(dt);
+    }
+    dispatchQueuedInput();
+    // What the input and the callbacks started shows its first state in this frame;
+    // it counts time from the next (the action manager steps an action once a frame).
+    if (!_paused && !_scheduler->isTargetPaused(_actionManager)) {
+        _actionManager->update(0.0f);
     }
     // Sound keeps its own clock: it plays on while the director is paused, as it would on a device.
     AudioBackend::get()->update(dt);

@@ -49,6 +49,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         _byTarget.emplace(target, element);
     }
     action->retain();
+    _addedSinceUpdate = true;
     element->slots.push_back({action, _scheduler ? _scheduler->getFrame() : 0});
     ++element->live;
     action->startWithTarget(target);
@@ -214,6 +215,11 @@ void ActionManager::resumeTarget(Node* target)
 void ActionManager::update(float dt)
 {
     const uint64_t frame = _scheduler ? _scheduler->getFrame() : 0;
+    if (_scheduler && frame == _lastUpdateFrame && !_addedSinceUpdate) {
+        return; // everything has had its step this frame
+    }
+    _lastUpdateFrame = frame;
+    _addedSinceUpdate = false;
     _updating = true;
     // Indices, not iterators: actions may add elements and actions while they run.
     // Elements themselves stay put until purgeRemoved.
@@ -224,9 +230,11 @@ void ActionManager::update(float dt)
                 break;
             }
             Action* action = element->slots[i].action;
-            if (!action) {
+            // Once a frame: the director's second pass only gives new actions their first step.
+            if (!action || (_scheduler && element->slots[i].steppedFrame == frame)) {
                 continue;
             }
+            element->slots[i].steppedFrame = frame;
             action->retain();
             action->step(element->slots[i].bornFrame == frame ? 0.0f : dt);
             // Still the same slot's action and finished: it ends here.

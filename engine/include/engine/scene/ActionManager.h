@@ -1,7 +1,9 @@
 // Runs the actions of every node. It retains each target while the target has
 // actions and each action while it runs, so an action may remove its own node
-// (or stop itself) safely. An action started during frame F is stepped with 0 s at
-// F's tick and counts time from frame F+1, like everything the scheduler runs.
+// (or stop itself) safely. An action started during frame F is stepped with 0 s in
+// frame F (at F's tick, or in the director's second pass after F's input) and counts
+// time from frame F+1, like everything the scheduler runs; an action is stepped at
+// most once a frame, however often update is called.
 // A node's actions are found directly, and what was removed is compacted in place
 // at most once a frame, so removing N animated nodes costs N, not N squared.
 // Main thread only.
@@ -45,6 +47,7 @@ private:
     struct Slot {
         Action* action = nullptr; // retained; null once removed
         uint64_t bornFrame = 0;
+        uint64_t steppedFrame = ~uint64_t(0); // the frame it was last stepped in
     };
     // One node's actions. An element whose target is null is spent: its node has
     // been let go and the slot waits for the next compaction.
@@ -69,6 +72,8 @@ private:
     std::vector<Node*> _releasing; // scratch of purgeRemoved, kept for its capacity
     bool _updating = false;
     bool _needsPurge = false;
+    uint64_t _lastUpdateFrame = ~uint64_t(0);
+    bool _addedSinceUpdate = false; // an action started since the last update
 };
 
 } // namespace engine
