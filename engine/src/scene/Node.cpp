@@ -151,9 +151,19 @@ void Node::removeFromParentAndCleanup(bool cleanup)
     }
 }
 
+std::vector<Node*>::iterator Node::findChild(const Node* child)
+{
+    // The children are sorted by (z-order, order of arrival), which are unique: a binary search finds one.
+    if (!child || child->_parent != this) {
+        return _children.end();
+    }
+    auto it = std::lower_bound(_children.begin(), _children.end(), child, drawsBefore);
+    return it != _children.end() && *it == child ? it : std::find(_children.begin(), _children.end(), child);
+}
+
 void Node::removeChild(Node* child, bool cleanup)
 {
-    auto it = std::find(_children.begin(), _children.end(), child);
+    auto it = findChild(child);
     if (it != _children.end()) {
         detachChild(child, static_cast<size_t>(it - _children.begin()), cleanup);
     }
@@ -234,7 +244,7 @@ void Node::setLocalZOrder(int z)
 
 void Node::reorderChild(Node* child, int localZOrder)
 {
-    auto it = std::find(_children.begin(), _children.end(), child);
+    auto it = findChild(child);
     if (it == _children.end()) {
         return;
     }

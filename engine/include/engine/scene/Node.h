@@ -216,6 +216,8 @@ protected:
     bool _running = false;
 
 private:
+    // Where `child` is among the children, or end() when it is not one of them.
+    std::vector<Node*>::iterator findChild(const Node* child);
     // This node's own geometry changed: its transform and its subtree's world transforms are stale.
     void invalidateTransform();
     // An ancestor changed or the parent is another: world transforms of this subtree are stale.
