@@ -95,11 +95,16 @@ void BM_MainLoopFrameWithTouchMove(benchmark::State& state)
     director->queueTouch(EventTouch::EventCode::BEGAN, 0, Vec2(500, 300));
     director->mainLoop(kFrame);
     float x = 500;
+    size_t allocations = 0;
     for (auto _ : state) {
         x = x > 900 ? 100 : x + 1;
         director->queueTouch(EventTouch::EventCode::MOVED, 0, Vec2(x, 300));
+        bench::startCountingAllocations();
         director->mainLoop(kFrame);
+        allocations += bench::stopCountingAllocations();
     }
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     director->reset();
 }
 BENCHMARK(BM_MainLoopFrameWithTouchMove)->Unit(benchmark::kMicrosecond);
@@ -119,6 +124,48 @@ void BM_MainLoopFrameWithTap(benchmark::State& state)
     director->reset();
 }
 BENCHMARK(BM_MainLoopFrameWithTap)->Unit(benchmark::kMicrosecond);
+
+// Touch tests in a still scene: 100 buttons, each four levels deep under turned and
+// scaled parents, asked whether a point falls on them (into the node's space, then
+// its rectangle), as menus and stages do for every touch.
+void BM_HitTestStillScene(benchmark::State& state)
+{
+    setLogToStderr(false);
+    Director* director = Director::getInstance();
+    director->reset();
+    Scene* scene = Scene::create();
+    std::vector<Node*> buttons;
+    for (int i = 0; i < 100; ++i) {
+        Node* parent = scene;
+        for (int depth = 0; depth < 3; ++depth) {
+            Node* holder = Node::create();
+            holder->setPosition(10.0f + static_cast<float>(depth), 5.0f * static_cast<float>(i % 10));
+            holder->setRotation(3.0f * static_cast<float>(depth));
+            holder->setScale(1.1f);
+            parent->addChild(holder);
+            parent = holder;
+        }
+        Sprite* button = Sprite::create();
+        button->setContentSize(Size(40, 20));
+        button->setAnchorPoint(Vec2(0.5f, 0.5f));
+        button->setPosition(static_cast<float>(i * 9 % 900), static_cast<float>(i * 7 % 600));
+        parent->addChild(button);
+        buttons.push_back(button);
+    }
+    director->runWithScene(scene);
+    director->mainLoop(kFrame);
+    int hits = 0;
+    for (auto _ : state) {
+        for (Node* button : buttons) {
+            const Vec2 local = button->convertToNodeSpace(Vec2(400, 300));
+            const Size size = button->getContentSize();
+            hits += local.x >= 0 && local.y >= 0 && local.x < size.width && local.y < size.height;
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    director->reset();
+}
+BENCHMARK(BM_HitTestStillScene)->Unit(benchmark::kMicrosecond);
 
 // A running scene of N animated sprites replaced by an empty one: the frame that
 // switches, in which the old scene exits, is cleaned up and goes.
