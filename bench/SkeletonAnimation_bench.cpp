@@ -3,7 +3,8 @@
 // scale, each node updated as the scheduler does it (advance the tracks, pose the
 // bones, recompute the world transforms). Target: under 100 microseconds a frame.
 // The frame must not allocate: the allocations counter gives heap allocations per
-// frame, counted by this file's operator new while a frame runs.
+// frame, counted by the bench program's operator new while a frame runs.
+#include "AllocationCounter.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/SkeletonJson.h"
 
@@ -11,14 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-thread_local bool countingAllocations = false;
-thread_local size_t allocations = 0;
 
 constexpr int kSkeletons = 50;
 constexpr int kBones = 30;
@@ -110,11 +107,9 @@ void runFrames(benchmark::State& state, Stage& stage)
 {
     size_t counted = 0;
     for (auto _ : state) {
-        allocations = 0;
-        countingAllocations = true;
+        bench::startCountingAllocations();
         stage.frame();
-        countingAllocations = false;
-        counted += allocations;
+        counted += bench::stopCountingAllocations();
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] =
@@ -151,29 +146,3 @@ void BM_FiftySkeletonsOneFrameWhileMixing(benchmark::State& state)
 BENCHMARK(BM_FiftySkeletonsOneFrameWhileMixing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Counts heap allocations while a measured frame runs; otherwise the plain heap.
-// GCC takes the free in the replaced deletes for a mismatch with new: it is the pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    if (countingAllocations) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop

@@ -484,15 +484,42 @@ TEST_F(AudioTest, SimpleEngineKeepsOneMusicTrackAndItsOwnEffects)
     AudioEngine::stop(voice);
     EXPECT_TRUE(AudioLog::nowPlaying().empty());
 
-    // end() stops everything and the next instance starts afresh.
+    // end() stops everything and the next instance plays again.
     simple->playBackgroundMusic(path("long.wav").c_str(), true);
     simple->playEffect(path("half.wav").c_str(), true);
-    simple->setBackgroundMusicVolume(0.0f);
     SimpleAudioEngine::end();
     EXPECT_TRUE(AudioLog::nowPlaying().empty());
     EXPECT_EQ(AudioLog::entries().back().op, AudioOp::End);
-    EXPECT_FLOAT_EQ(SimpleAudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
     EXPECT_NE(SimpleAudioEngine::getInstance()->playEffect(path("half.wav").c_str()), 0u);
+}
+
+TEST_F(AudioTest, TheVolumesLastSetOutliveTheSimplePlayerUntilAReset)
+{
+    // Sound off, then the player shut down and made again (as leaving a scene does).
+    SimpleAudioEngine::getInstance()->setBackgroundMusicVolume(0.0f);
+    SimpleAudioEngine::getInstance()->setEffectsVolume(0.0f);
+    SimpleAudioEngine::end();
+    SimpleAudioEngine* fresh = SimpleAudioEngine::getInstance();
+    EXPECT_FLOAT_EQ(fresh->getBackgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(fresh->getEffectsVolume(), 0.0f);
+    fresh->playBackgroundMusic(path("long.wav").c_str(), true);
+    fresh->playEffect(path("half.wav").c_str(), true, 1.0f, 0.0f, 0.5f);
+    ASSERT_EQ(AudioLog::nowPlaying().size(), 2u);
+    EXPECT_FLOAT_EQ(AudioLog::nowPlaying()[0].volume, 0.0f);
+    EXPECT_FLOAT_EQ(AudioLog::nowPlaying()[1].volume, 0.0f);
+
+    // Sound on again survives the same way; a backend swap ends the player too.
+    fresh->setBackgroundMusicVolume(1.0f);
+    fresh->setEffectsVolume(0.75f);
+    AudioBackend::shutdown();
+    EXPECT_FLOAT_EQ(SimpleAudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(SimpleAudioEngine::getInstance()->getEffectsVolume(), 0.75f);
+
+    // A reset is a fresh start: both back to 1.
+    SimpleAudioEngine::getInstance()->setBackgroundMusicVolume(0.0f);
+    AudioBackend::reset();
+    EXPECT_FLOAT_EQ(SimpleAudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(SimpleAudioEngine::getInstance()->getEffectsVolume(), 1.0f);
 }
 
 TEST_F(AudioTest, ResetRestartsClockIdsAndDropsCallbacks)

@@ -1,7 +1,9 @@
 #include "engine/actions/Actions.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 #include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,87 @@ TEST(DirectorTest, PausedEngineRunsNoActionsOrUpdatesButStillTakesInput)
     Director::getInstance()->resume();
     driver.advance(0.2);
     EXPECT_GT(countOf(events, "s update"), 0u);
+}
+
+// A gate that a touch closes for a tenth of a second: each touch it lets through
+// arms a delay, then a call that opens it, or a one-shot callback doing the same.
+class GateScene : public Scene {
+public:
+    static GateScene* create(bool byAction)
+    {
+        auto* scene = createAutoreleased<GateScene>();
+        scene->byAction = byAction;
+        return scene;
+    }
+    void onEnter() override
+    {
+        Scene::onEnter();
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [this](Touch*, Event*) {
+            answers.push_back(!closed);
+            if (closed) {
+                return false;
+            }
+            closed = true;
+            if (byAction) {
+                runAction(
+                    Sequence::create(DelayTime::create(0.1f), CallFunc::create([this] { closed = false; })));
+            } else {
+                scheduleOnce([this](float) { closed = false; }, 0.1f, "open");
+            }
+            return true;
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    }
+    bool byAction = true;
+    bool closed = false;
+    std::vector<bool> answers;
+};
+
+TEST(DirectorTest, AnEventExactlyXSecondsLaterFindsAnXSecondDelayOver)
+{
+    for (const bool byAction : {true, false}) {
+        SCOPED_TRACE(byAction ? "delay action" : "one-shot callback");
+        TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
+        auto* scene = GateScene::create(byAction);
+        driver.runScene(scene);
+        driver.touchBegan(Vec2(5, 5)); // frame F: accepted, closes the gate
+        driver.step(4);
+        driver.touchBegan(Vec2(5, 5)); // F + 5: 5/60 s later, refused
+        driver.touchBegan(Vec2(5, 5)); // F + 6: exactly 0.1 s later
+        driver.touchBegan(Vec2(5, 5)); // F + 7
+        EXPECT_EQ(scene->answers, (std::vector<bool>{true, false, true, false}));
+    }
+}
+
+TEST(DirectorTest, AnActionATouchStartsShowsItsFirstStateInThatFrameAndCountsFromTheNext)
+{
+    TestDriver driver(TestDriver::Options{"/nonexistent/", true, 1});
+    auto* scene = Scene::create();
+    auto* node = Node::create();
+    scene->addChild(node);
+    driver.runScene(scene);
+    std::vector<long> drawnX;
+    Director::getInstance()->setSceneDrawer(
+        [&](Scene*) { drawnX.push_back(std::lround(node->getPositionX())); });
+    int calls = 0;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](Touch*, Event*) {
+        node->runAction(Sequence::create(CallFunc::create([&] {
+                                             ++calls;
+                                             node->setPositionX(100);
+                                         }),
+                                         MoveBy::create(0.05f, Vec2(30, 0))));
+        return false;
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
+    driver.touchBegan(Vec2(1, 1));
+    EXPECT_EQ(calls, 1);
+    driver.step(3);
+    Director::getInstance()->setSceneDrawer(nullptr);
+    EXPECT_EQ(calls, 1);
+    // Drawn at the touch's frame already moved to 100, then 10 a frame for three frames.
+    EXPECT_EQ(drawnX, (std::vector<long>{100, 110, 120, 130}));
 }
 
 TEST(DirectorTest, StoppedAnimationRunsNoFramesUntilStarted)

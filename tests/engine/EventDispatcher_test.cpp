@@ -90,6 +90,56 @@ TEST_F(EventDispatcherTest, AListenerRemovedDuringDispatchIsNotCalledAgain)
     EXPECT_EQ(events, (std::vector<std::string>{"first began", "first ended"}));
 }
 
+TEST_F(EventDispatcherTest, TheOrderAskedFollowsEveryChangeOfTheSceneGraphAndTheListeners)
+{
+    listen("a", 1, false, false);
+    listen("b", 2, false, false);
+    auto askedOrder = [&] {
+        events.clear();
+        driver.touchBegan(Vec2(1, 1));
+        driver.touchEnded(Vec2(1, 1));
+        return events;
+    };
+    using Order = std::vector<std::string>;
+    EXPECT_EQ(askedOrder(), (Order{"b began 0", "a began 0"}));
+
+    layers["a"]->setLocalZOrder(3);
+    EXPECT_EQ(askedOrder(), (Order{"a began 0", "b began 0"}));
+
+    // A listener added on a node below the others, then that node lifted above them.
+    auto* inner = Layer::create();
+    layers["b"]->addChild(inner);
+    auto* innerListener = EventListenerTouchOneByOne::create();
+    innerListener->onTouchBegan = [&](Touch*, Event*) {
+        events.push_back("inner began");
+        return false;
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(innerListener,
+                                                                                          inner);
+    EXPECT_EQ(askedOrder(), (Order{"a began 0", "inner began", "b began 0"}));
+    inner->retain();
+    inner->removeFromParentAndCleanup(false);
+    layers["a"]->addChild(inner, -1); // drawn before a: asked after it
+    inner->release();
+    EXPECT_EQ(askedOrder(), (Order{"a began 0", "inner began", "b began 0"}));
+    layers["a"]->reorderChild(inner, 1);
+    EXPECT_EQ(askedOrder(), (Order{"inner began", "a began 0", "b began 0"}));
+
+    Director::getInstance()->getEventDispatcher()->removeEventListener(innerListener);
+    EXPECT_EQ(askedOrder(), (Order{"a began 0", "b began 0"}));
+
+    // Another scene with its own listener: only it is asked.
+    auto* next = Scene::create();
+    auto* nextListener = EventListenerTouchOneByOne::create();
+    nextListener->onTouchBegan = [&](Touch*, Event*) {
+        events.push_back("next began");
+        return false;
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(nextListener, next);
+    driver.runScene(next);
+    EXPECT_EQ(askedOrder(), (Order{"next began"}));
+}
+
 TEST_F(EventDispatcherTest, BackKeyReachesKeyboardListenersOnRelease)
 {
     std::vector<EventKeyboard::KeyCode> released;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace engine;
 using testing_support::TestDriver;
 
@@ -14,6 +17,25 @@ void expectNear(const Vec2& actual, const Vec2& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+}
+
+// A node made now with the geometry `original` has, under copies of its ancestors:
+// nothing cached anywhere, so its transforms are what the cached ones must equal.
+Node* freshCopyOfChain(const Node* original)
+{
+    Node* copy = Node::create();
+    copy->setPosition(original->getPosition());
+    copy->setAnchorPoint(original->getAnchorPoint());
+    copy->setContentSize(original->getContentSize());
+    copy->setIgnoreAnchorPointForPosition(original->isIgnoreAnchorPointForPosition());
+    copy->setScale(original->getScaleX(), original->getScaleY());
+    copy->setRotation(original->getRotation());
+    copy->setSkewX(original->getSkewX());
+    copy->setSkewY(original->getSkewY());
+    if (original->getParent()) {
+        freshCopyOfChain(original->getParent())->addChild(copy);
+    }
+    return copy;
 }
 
 class NodeTest : public ::testing::Test {
@@ -75,6 +97,68 @@ TEST_F(NodeTest, TransformsPlaceTheAnchorAndTurnClockwise)
     EXPECT_NEAR(scaled.size.width, 20.0f, 1e-3f);
     EXPECT_NEAR(scaled.size.height, 40.0f, 1e-3f);
     EXPECT_NEAR(scaled.getMidX(), 10.0f, 1e-3f);
+}
+
+TEST_F(NodeTest, CachedTransformsFollowEveryChangeOfTheNodeOrAnAncestorAndEveryNewParent)
+{
+    auto* root = Node::create();
+    auto* parent = Node::create();
+    auto* leaf = Node::create();
+    auto* other = Node::create();
+    root->addChild(parent);
+    parent->addChild(leaf);
+    root->setPosition(50, 20);
+    parent->setContentSize(Size(80, 40));
+    leaf->setContentSize(Size(30, 10));
+    other->setPosition(-200, 300);
+    other->setRotation(30);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"root position", [&] { root->setPosition(70, -10); }},
+        {"root rotation", [&] { root->setRotation(25); }},
+        {"root ignores its anchor", [&] { root->setIgnoreAnchorPointForPosition(true); }},
+        {"parent anchor", [&] { parent->setAnchorPoint(Vec2(0.5f, 1.0f)); }},
+        {"parent content size", [&] { parent->setContentSize(Size(120, 60)); }},
+        {"parent scale", [&] { parent->setScale(1.5f); }},
+        {"parent scale y", [&] { parent->setScaleY(0.25f); }},
+        {"parent skew x", [&] { parent->setSkewX(15); }},
+        {"parent skew y", [&] { parent->setSkewY(-10); }},
+        {"leaf position y", [&] { leaf->setPositionY(12); }},
+        {"leaf scale x", [&] { leaf->setScaleX(3); }},
+        {"leaf anchor", [&] { leaf->setAnchorPoint(Vec2(1, 0)); }},
+        {"parent moves under another node",
+         [&] {
+             parent->retain();
+             parent->removeFromParentAndCleanup(false);
+             other->addChild(parent);
+             parent->release();
+         }},
+        {"the new grandparent turns", [&] { other->setRotation(-60); }},
+        {"leaf leaves every parent",
+         [&] {
+             leaf->retain();
+             parent->removeChild(leaf, false);
+             leaf->autorelease();
+         }},
+    };
+    const Vec2 point(7, 3);
+    for (const auto& c : changes) {
+        // Cached first, so the change has something to make stale.
+        leaf->convertToWorldSpace(point);
+        leaf->convertToNodeSpace(point);
+        leaf->getBoundingBox();
+        c.apply();
+        const Node* fresh = freshCopyOfChain(leaf);
+        SCOPED_TRACE(c.change);
+        expectNear(leaf->convertToWorldSpace(point), fresh->convertToWorldSpace(point));
+        expectNear(leaf->convertToNodeSpace(point), fresh->convertToNodeSpace(point));
+        const Rect box = leaf->getBoundingBox(), freshBox = fresh->getBoundingBox();
+        expectNear(box.origin, freshBox.origin);
+        expectNear(Vec2(box.size.width, box.size.height), Vec2(freshBox.size.width, freshBox.size.height));
+    }
 }
 
 TEST_F(NodeTest, LayersArePlacedByTheirLowerLeftCornerWhateverTheAnchor)

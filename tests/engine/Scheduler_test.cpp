@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace engine;
@@ -113,6 +114,57 @@ TEST_F(SchedulerTest, CallbacksMayUnscheduleThemselvesAndOthers)
     driver.step(5);
     EXPECT_EQ(aRuns, 1);
     EXPECT_EQ(bRuns, 0);
+}
+
+TEST_F(SchedulerTest, AOneShotThatSchedulesItsOwnKeyFromItsCallbackFiresEveryTime)
+{
+    auto* node = Node::create();
+    scene->addChild(node);
+    std::vector<int> fired;
+    std::vector<bool> liveInside;
+    int frame = 0;
+    std::function<void(float)> rearm = [&](float) {
+        fired.push_back(frame);
+        liveInside.push_back(node->isScheduled("again"));
+        if (fired.size() < 3) {
+            node->scheduleOnce(rearm, 0.1f, "again");
+        }
+    };
+    node->scheduleOnce(rearm, 0.1f, "again");
+    for (frame = 1; frame <= 60; ++frame) {
+        driver.step();
+    }
+    // Each arming counts from the frame after it: 6 frames of 1/60 s each time.
+    EXPECT_EQ(fired, (std::vector<int>{7, 13, 19}));
+    EXPECT_EQ(liveInside, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(node->isScheduled("again"));
+}
+
+TEST_F(SchedulerTest, SchedulingALiveKeyAgainKeepsOneCallbackThatTakesTheNewInterval)
+{
+    auto* node = Node::create();
+    scene->addChild(node);
+    std::vector<int> first, second, checks;
+    int frame = 0;
+    node->schedule([&](float) { first.push_back(frame); }, 0.5f, "tick");
+    // A per-frame check scheduled twice, as a scene initialised twice would.
+    node->schedule([&](float) { checks.push_back(frame); }, "check");
+    node->schedule([&](float) { checks.push_back(-frame); }, "check");
+    for (frame = 1; frame <= 12; ++frame) {
+        driver.step();
+        if (frame == 10) {
+            node->schedule([&](float) { second.push_back(frame); }, 0.25f, "tick");
+        }
+    }
+    for (; frame <= 40; ++frame) {
+        driver.step();
+    }
+    // The first callback stays, has counted 9 frames by frame 10 and fires at 0.25 s: frame 16.
+    EXPECT_EQ(first, (std::vector<int>{16, 31}));
+    EXPECT_TRUE(second.empty());
+    ASSERT_EQ(checks.size(), 39u);
+    EXPECT_EQ(checks.front(), 2);
+    EXPECT_EQ(checks.back(), 40);
 }
 
 TEST_F(SchedulerTest, UpdatesStopWhenTheNodeLeavesAndFollowPriority)

@@ -18,22 +18,6 @@ constexpr const char* kVersionPath = "/cdn/ssl/version.txt";
 constexpr const char* kBundlePath = "/cdn/ssl/ssl.zip";
 constexpr const char* kImagePath = "/cdn/img/";
 
-struct Picture {
-    const char* name;
-    int width, height;
-    Rgb fill, border;
-};
-
-constexpr Picture kPictures[] = {
-    {"more_icon.png", 96, 96, {255, 204, 0}, {204, 102, 0}},
-    {"youtube_icon.png", 96, 96, {230, 33, 23}, {128, 0, 0}},
-    {"event_1.png", 560, 400, {120, 200, 255}, {20, 80, 160}},
-    {"event_2.png", 560, 400, {160, 230, 140}, {40, 120, 40}},
-    {"promo_1.png", 600, 360, {255, 170, 200}, {170, 50, 90}},
-    {"promo_2.png", 600, 360, {200, 170, 255}, {90, 50, 170}},
-    {"promo_3.png", 600, 360, {255, 230, 160}, {170, 130, 40}},
-};
-
 struct Event {
     const char* key;
     const char* name;
@@ -99,9 +83,9 @@ std::string page(const std::string& title)
 
 DemoServer::DemoServer() : _server(std::make_unique<httplib::Server>())
 {
-    for (const Picture& picture : kPictures) {
-        _images.emplace_back(picture.name,
-                             makePng(picture.width, picture.height, picture.fill, picture.border));
+    for (size_t i = 0; i < kPictureFileCount; ++i) {
+        const PictureFile& file = kPictureFiles[i];
+        _images.emplace_back(file.name, std::string(reinterpret_cast<const char*>(file.bytes), file.size));
     }
     addRoutes();
 }

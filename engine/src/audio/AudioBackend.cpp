@@ -1,5 +1,6 @@
 #include "engine/audio/AudioBackend.h"
 
+#include "audio/PlayerVolumes.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/SimpleAudioEngine.h"
@@ -87,6 +88,7 @@ void AudioBackend::shutdown()
 void AudioBackend::reset()
 {
     stopPlayers();
+    playerVolumes() = PlayerVolumes();
     get()->clearSounds();
     frameClock() = 0.0;
     AudioLog::clear();

@@ -1,5 +1,6 @@
 #include "engine/audio/SimpleAudioEngine.h"
 
+#include "audio/PlayerVolumes.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
 
@@ -44,11 +45,19 @@ bool isLive(int id, bool* paused)
 
 } // namespace
 
+PlayerVolumes& playerVolumes()
+{
+    static PlayerVolumes volumes;
+    return volumes;
+}
+
 SimpleAudioEngine* SimpleAudioEngine::getInstance()
 {
     auto& engine = instance();
     if (!engine) {
         engine.reset(new SimpleAudioEngine());
+        engine->_musicVolume = playerVolumes().music;
+        engine->_effectsVolume = playerVolumes().effects;
     }
     return engine.get();
 }
@@ -124,6 +133,7 @@ bool SimpleAudioEngine::isBackgroundMusicPlaying() const
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
 {
     _musicVolume = clampVolume(volume);
+    playerVolumes().music = _musicVolume;
     if (_musicId != 0) {
         AudioBackend::get()->setVolume(_musicId, _musicVolume);
     }
@@ -216,6 +226,7 @@ void SimpleAudioEngine::stopAllEffects()
 void SimpleAudioEngine::setEffectsVolume(float volume)
 {
     _effectsVolume = clampVolume(volume);
+    playerVolumes().effects = _effectsVolume;
     for (const auto& entry : _effects) {
         AudioBackend::get()->setVolume(entry.first, effectVolume(entry.second));
     }

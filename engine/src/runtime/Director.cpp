@@ -189,15 +189,18 @@ void Director::queueKey(EventKeyboard::KeyCode key, bool pressed)
 void Director::dispatchQueuedInput()
 {
     // Input queued by handlers waits for the next frame.
-    std::deque<QueuedInput> pending;
+    std::vector<QueuedInput>& pending = _dispatchingInput;
     pending.swap(_input);
-    for (const QueuedInput& in : pending) {
+    // Indices and a copy: a handler may reset the director, which empties the list.
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const QueuedInput in = pending[i];
         if (in.isTouch) {
             _eventDispatcher->dispatchTouch(in.code, in.touchId, in.location);
         } else {
             _eventDispatcher->dispatchKey(in.key, in.pressed);
         }
     }
+    pending.clear();
 }
 
 void Director::mainLoop(float dt)
@@ -209,9 +212,16 @@ void Director::mainLoop(float dt)
     _deltaTime = dt;
     _totalTime += dt;
     _scheduler->runFunctionsFromOtherThreads();
-    dispatchQueuedInput();
+    // The frame's time first, then its input: an event sees every deadline due by
+    // then, so one exactly X seconds after another finds an X-second delay over.
     if (!_paused) {
         _scheduler->update(dt);
+    }
+    dispatchQueuedInput();
+    // What the input and the callbacks started shows its first state in this frame;
+    // it counts time from the next (the action manager steps an action once a frame).
+    if (!_paused && !_scheduler->isTargetPaused(_actionManager)) {
+        _actionManager->update(0.0f);
     }
     // Sound keeps its own clock: it plays on while the director is paused, as it would on a device.
     AudioBackend::get()->update(dt);
@@ -244,6 +254,7 @@ void Director::reset()
     _eventDispatcher->cancelAllTouches();
     _eventDispatcher->removeAllEventListeners();
     _input.clear();
+    _dispatchingInput.clear();
     setOpenGLView(nullptr);
     _displayStats = false;
     _animationInterval = 1.0 / 60.0;

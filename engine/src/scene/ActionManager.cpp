@@ -13,17 +13,20 @@ ActionManager::ActionManager(Scheduler* scheduler) : _scheduler(scheduler) {}
 ActionManager::~ActionManager()
 {
     removeAllActions();
+    _needsPurge = true;
     purgeRemoved();
+    for (Element* element : _elements) {
+        delete element;
+    }
+    for (Element* element : _spare) {
+        delete element;
+    }
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const
 {
-    for (Element* element : _elements) {
-        if (element->target == target) {
-            return element;
-        }
-    }
-    return nullptr;
+    auto it = _byTarget.find(target);
+    return it == _byTarget.end() ? nullptr : it->second;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused)
@@ -33,25 +36,34 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
     }
     Element* element = find(target);
     if (!element) {
-        element = new Element();
+        if (_spare.empty()) {
+            element = new Element();
+        } else {
+            element = _spare.back();
+            _spare.pop_back();
+        }
         element->target = target;
         element->paused = paused;
         target->retain();
         _elements.push_back(element);
+        _byTarget.emplace(target, element);
     }
     action->retain();
-    element->actions.push_back(action);
-    element->bornFrames.push_back(_scheduler ? _scheduler->getFrame() : 0);
+    _addedSinceUpdate = true;
+    element->slots.push_back({action, _scheduler ? _scheduler->getFrame() : 0});
+    ++element->live;
     action->startWithTarget(target);
 }
 
 void ActionManager::removeActionAt(Element& element, size_t index)
 {
-    Action* action = element.actions[index];
+    Action* action = element.slots[index].action;
     if (!action) {
         return;
     }
-    element.actions[index] = nullptr;
+    element.slots[index].action = nullptr;
+    --element.live;
+    element.holes = true;
     // Stopping tells a running composite to go no further in its current step.
     if (action->getTarget()) {
         action->stop();
@@ -59,27 +71,46 @@ void ActionManager::removeActionAt(Element& element, size_t index)
     action->release();
 }
 
+void ActionManager::settle(Element& element)
+{
+    if (element.holes) {
+        _needsPurge = true;
+    }
+    if (element.live > 0 || !element.target || _updating) {
+        // While actions are stepped the element stays whole: the loop walks it, and an
+        // action added to the same node in the meantime revives it.
+        return;
+    }
+    Node* target = element.target;
+    _byTarget.erase(target);
+    element.target = nullptr;
+    _needsPurge = true;
+    // Released last: a target going away may call back into this manager.
+    target->release();
+}
+
 void ActionManager::removeAllActions()
 {
-    for (Element* element : _elements) {
-        for (size_t i = 0; i < element->actions.size(); ++i) {
+    // Indices: letting a target go may add elements.
+    for (size_t e = 0; e < _elements.size(); ++e) {
+        Element* element = _elements[e];
+        if (!element->target) {
+            continue;
+        }
+        for (size_t i = 0; i < element->slots.size(); ++i) {
             removeActionAt(*element, i);
         }
-    }
-    if (!_updating) {
-        purgeRemoved();
+        settle(*element);
     }
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
 {
     if (Element* element = find(target)) {
-        for (size_t i = 0; i < element->actions.size(); ++i) {
+        for (size_t i = 0; i < element->slots.size(); ++i) {
             removeActionAt(*element, i);
         }
-        if (!_updating) {
-            purgeRemoved();
-        }
+        settle(*element);
     }
 }
 
@@ -88,15 +119,25 @@ void ActionManager::removeAction(Action* action)
     if (!action) {
         return;
     }
-    for (Element* element : _elements) {
-        for (size_t i = 0; i < element->actions.size(); ++i) {
-            if (element->actions[i] == action) {
+    auto removeFrom = [this, action](Element* element) {
+        for (size_t i = 0; i < element->slots.size(); ++i) {
+            if (element->slots[i].action == action) {
                 removeActionAt(*element, i);
-                if (!_updating) {
-                    purgeRemoved();
-                }
-                return;
+                settle(*element);
+                return true;
             }
+        }
+        return false;
+    };
+    // The node it was started on holds it, unless it has been run elsewhere since.
+    Element* home = find(action->getOriginalTarget());
+    if (home && removeFrom(home)) {
+        return;
+    }
+    for (size_t e = 0; e < _elements.size(); ++e) {
+        Element* element = _elements[e];
+        if (element != home && element->target && removeFrom(element)) {
+            return;
         }
     }
 }
@@ -104,38 +145,36 @@ void ActionManager::removeAction(Action* action)
 void ActionManager::removeActionByTag(int tag, Node* target)
 {
     if (Element* element = find(target)) {
-        for (size_t i = 0; i < element->actions.size(); ++i) {
-            if (element->actions[i] && element->actions[i]->getTag() == tag) {
+        for (size_t i = 0; i < element->slots.size(); ++i) {
+            Action* action = element->slots[i].action;
+            if (action && action->getTag() == tag) {
                 removeActionAt(*element, i);
                 break;
             }
         }
-        if (!_updating) {
-            purgeRemoved();
-        }
+        settle(*element);
     }
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target)
 {
     if (Element* element = find(target)) {
-        for (size_t i = 0; i < element->actions.size(); ++i) {
-            if (element->actions[i] && element->actions[i]->getTag() == tag) {
+        for (size_t i = 0; i < element->slots.size(); ++i) {
+            Action* action = element->slots[i].action;
+            if (action && action->getTag() == tag) {
                 removeActionAt(*element, i);
             }
         }
-        if (!_updating) {
-            purgeRemoved();
-        }
+        settle(*element);
     }
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const
 {
     if (Element* element = find(target)) {
-        for (Action* action : element->actions) {
-            if (action && action->getTag() == tag) {
-                return action;
+        for (const Slot& slot : element->slots) {
+            if (slot.action && slot.action->getTag() == tag) {
+                return slot.action;
             }
         }
     }
@@ -145,18 +184,16 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const
 {
     Element* element = find(target);
-    if (!element) {
-        return 0;
-    }
-    return static_cast<size_t>(std::count_if(element->actions.begin(), element->actions.end(),
-                                             [](const Action* a) { return a != nullptr; }));
+    return element ? element->live : 0;
 }
 
 size_t ActionManager::getNumberOfRunningActions() const
 {
     size_t count = 0;
-    for (Element* element : _elements) {
-        count += getNumberOfRunningActionsInTarget(element->target);
+    for (const Element* element : _elements) {
+        if (element->target) {
+            count += element->live;
+        }
     }
     return count;
 }
@@ -178,23 +215,32 @@ void ActionManager::resumeTarget(Node* target)
 void ActionManager::update(float dt)
 {
     const uint64_t frame = _scheduler ? _scheduler->getFrame() : 0;
+    if (_scheduler && frame == _lastUpdateFrame && !_addedSinceUpdate) {
+        return; // everything has had its step this frame
+    }
+    _lastUpdateFrame = frame;
+    _addedSinceUpdate = false;
     _updating = true;
     // Indices, not iterators: actions may add elements and actions while they run.
+    // Elements themselves stay put until purgeRemoved.
     for (size_t e = 0; e < _elements.size(); ++e) {
         Element* element = _elements[e];
-        for (size_t i = 0; i < element->actions.size(); ++i) {
-            if (element->paused) {
+        for (size_t i = 0; i < element->slots.size(); ++i) {
+            if (element->paused || !element->target) {
                 break;
             }
-            Action* action = element->actions[i];
-            if (!action) {
+            Action* action = element->slots[i].action;
+            // Once a frame: the director's second pass only gives new actions their first step.
+            if (!action || (_scheduler && element->slots[i].steppedFrame == frame)) {
                 continue;
             }
+            element->slots[i].steppedFrame = frame;
             action->retain();
-            action->step(element->bornFrames[i] == frame ? 0.0f : dt);
+            action->step(element->slots[i].bornFrame == frame ? 0.0f : dt);
             // Still the same slot's action and finished: it ends here.
-            if (element->actions[i] == action && action->isDone()) {
+            if (element->slots[i].action == action && action->isDone()) {
                 removeActionAt(*element, i);
+                settle(*element);
             }
             action->release();
         }
@@ -205,30 +251,45 @@ void ActionManager::update(float dt)
 
 void ActionManager::purgeRemoved()
 {
-    std::vector<Node*> releasedTargets;
-    for (auto it = _elements.begin(); it != _elements.end();) {
-        Element* element = *it;
-        std::vector<Action*> kept;
-        std::vector<uint64_t> keptFrames;
-        for (size_t i = 0; i < element->actions.size(); ++i) {
-            if (element->actions[i]) {
-                kept.push_back(element->actions[i]);
-                keptFrames.push_back(element->bornFrames[i]);
-            }
-        }
-        element->actions.swap(kept);
-        element->bornFrames.swap(keptFrames);
-        if (element->actions.empty()) {
-            releasedTargets.push_back(element->target);
-            delete element;
-            it = _elements.erase(it);
-        } else {
-            ++it;
-        }
+    if (!_needsPurge) {
+        return;
     }
+    _needsPurge = false;
+    // In place, keeping the order; nothing here calls out until the targets go.
+    size_t kept = 0;
+    for (size_t e = 0; e < _elements.size(); ++e) {
+        Element* element = _elements[e];
+        if (element->target && element->live == 0) {
+            _byTarget.erase(element->target);
+            _releasing.push_back(element->target);
+            element->target = nullptr;
+        }
+        if (!element->target) {
+            element->slots.clear();
+            element->live = 0;
+            element->holes = false;
+            element->paused = false;
+            _spare.push_back(element);
+            continue;
+        }
+        if (element->holes) {
+            auto& slots = element->slots;
+            slots.erase(std::remove_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.action; }),
+                        slots.end());
+            element->holes = false;
+        }
+        _elements[kept++] = element;
+    }
+    _elements.resize(kept);
     // Released last: a target going away may call back into this manager.
-    for (Node* target : releasedTargets) {
+    std::vector<Node*> releasing;
+    releasing.swap(_releasing);
+    for (Node* target : releasing) {
         target->release();
+    }
+    releasing.clear();
+    if (_releasing.empty()) {
+        _releasing.swap(releasing);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
+#include "scene/SceneGraphVersion.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -53,6 +54,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->_paused = false;
     listener->_order = _nextOrder++;
     _listeners.push_back(listener);
+    sceneGraphChanged();
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority)
@@ -72,6 +74,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->_paused = false;
     listener->_order = _nextOrder++;
     _listeners.push_back(listener);
+    sceneGraphChanged();
 }
 
 void EventDispatcher::unregister(EventListener* listener)
@@ -81,6 +84,7 @@ void EventDispatcher::unregister(EventListener* listener)
     }
     listener->_registered = false;
     listener->_node = nullptr;
+    sceneGraphChanged();
     if (_dispatching == 0) {
         purgeUnregistered();
     }
@@ -182,9 +186,18 @@ bool EventDispatcher::isListening(const EventListener* listener) const
            (!listener->_node || listener->_node->isRunning());
 }
 
-std::vector<EventListener*> EventDispatcher::listenersInPriorityOrder(bool touch) const
+const std::vector<EventListener*>& EventDispatcher::listenersInPriorityOrder(bool touch) const
 {
-    std::vector<EventListener*> result;
+    PriorityOrder& order = touch ? _touchOrder : _keyOrder;
+    const Node* runningScene = SceneHost::get()->getRunningScene();
+    if (order.valid && order.version == sceneGraphVersion() && order.scene == runningScene) {
+        return order.listeners;
+    }
+    order.valid = true;
+    order.version = sceneGraphVersion();
+    order.scene = runningScene;
+    std::vector<EventListener*>& result = order.listeners;
+    result.clear();
     bool anySceneGraph = false;
     for (EventListener* listener : _listeners) {
         const bool isTouch = dynamic_cast<EventListenerTouchOneByOne*>(listener) != nullptr;

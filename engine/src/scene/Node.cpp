@@ -8,6 +8,7 @@
 #include "engine/scene/SceneHost.h"
 #include "engine/scene/Touch.h"
 #include "engine/timing/Scheduler.h"
+#include "scene/SceneGraphVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,9 +40,11 @@ Node::~Node()
 {
     for (Node* child : _children) {
         child->_parent = nullptr;
+        child->invalidateWorldTransform();
         child->release();
     }
     _children.clear();
+    sceneGraphChanged();
     SceneHost* host = SceneHost::get();
     host->getActionManager()->removeAllActionsFromTarget(this);
     host->getScheduler()->unscheduleAllForTarget(this);
@@ -103,6 +106,8 @@ void Node::insertChild(Node* child, int z)
     }
     child->retain();
     child->_parent = this;
+    child->invalidateWorldTransform();
+    sceneGraphChanged();
     child->_localZOrder = z;
     auto pos = std::upper_bound(_children.begin(), _children.end(), child, drawsBefore);
     _children.insert(pos, child);
@@ -146,9 +151,19 @@ void Node::removeFromParentAndCleanup(bool cleanup)
     }
 }
 
+std::vector<Node*>::iterator Node::findChild(const Node* child)
+{
+    // The children are sorted by (z-order, order of arrival), which are unique: a binary search finds one.
+    if (!child || child->_parent != this) {
+        return _children.end();
+    }
+    auto it = std::lower_bound(_children.begin(), _children.end(), child, drawsBefore);
+    return it != _children.end() && *it == child ? it : std::find(_children.begin(), _children.end(), child);
+}
+
 void Node::removeChild(Node* child, bool cleanup)
 {
-    auto it = std::find(_children.begin(), _children.end(), child);
+    auto it = findChild(child);
     if (it != _children.end()) {
         detachChild(child, static_cast<size_t>(it - _children.begin()), cleanup);
     }
@@ -158,6 +173,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
 {
     // Out of the list first, so whatever onExit or cleanup does sees a consistent tree.
     _children.erase(_children.begin() + static_cast<long>(index));
+    sceneGraphChanged();
     if (child->_running) {
         child->onExit();
     }
@@ -165,6 +181,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
         child->cleanup();
     }
     child->_parent = nullptr;
+    child->invalidateWorldTransform();
     child->release();
 }
 
@@ -193,6 +210,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     std::vector<Node*> children;
     children.swap(_children);
+    sceneGraphChanged();
     for (Node* child : children) {
         if (child->_running) {
             child->onExit();
@@ -201,6 +219,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         }
         child->_parent = nullptr;
+        child->invalidateWorldTransform();
         child->release();
     }
 }
@@ -225,12 +244,13 @@ void Node::setLocalZOrder(int z)
 
 void Node::reorderChild(Node* child, int localZOrder)
 {
-    auto it = std::find(_children.begin(), _children.end(), child);
+    auto it = findChild(child);
     if (it == _children.end()) {
         return;
     }
     _children.erase(it);
     child->_localZOrder = localZOrder;
+    sceneGraphChanged();
     _children.insert(std::upper_bound(_children.begin(), _children.end(), child, drawsBefore), child);
 }
 
@@ -239,11 +259,13 @@ void Node::reorderChild(Node* child, int localZOrder)
 void Node::setPosition(const Vec2& position)
 {
     _position = position;
+    invalidateTransform();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor)
 {
     _anchorPoint = anchor;
+    invalidateTransform();
 }
 
 Vec2 Node::getAnchorPointInPoints() const
@@ -254,11 +276,13 @@ Vec2 Node::getAnchorPointInPoints() const
 void Node::setIgnoreAnchorPointForPosition(bool ignore)
 {
     _ignoreAnchorPointForPosition = ignore;
+    invalidateTransform();
 }
 
 void Node::setContentSize(const Size& size)
 {
     _contentSize = size;
+    invalidateTransform();
 }
 
 void Node::setScale(float scale)
@@ -276,26 +300,52 @@ void Node::setScale(float scaleX, float scaleY)
 void Node::setScaleX(float scaleX)
 {
     _scaleX = scaleX;
+    invalidateTransform();
 }
 void Node::setScaleY(float scaleY)
 {
     _scaleY = scaleY;
+    invalidateTransform();
 }
 void Node::setRotation(float degrees)
 {
     _rotation = degrees;
+    invalidateTransform();
 }
 void Node::setSkewX(float degrees)
 {
     _skewX = degrees;
+    invalidateTransform();
 }
 void Node::setSkewY(float degrees)
 {
     _skewY = degrees;
+    invalidateTransform();
+}
+
+void Node::invalidateTransform()
+{
+    _transformDirty = true;
+    invalidateWorldTransform();
+}
+
+void Node::invalidateWorldTransform()
+{
+    if (_worldTransformDirty) {
+        return;
+    }
+    _worldTransformDirty = true;
+    _inverseWorldTransformDirty = true;
+    for (Node* child : _children) {
+        child->invalidateWorldTransform();
+    }
 }
 
 AffineTransform Node::getNodeToParentTransform() const
 {
+    if (!_transformDirty) {
+        return _transform;
+    }
     const Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = _position;
     if (_ignoreAnchorPointForPosition) {
@@ -311,7 +361,9 @@ AffineTransform Node::getNodeToParentTransform() const
                          0};
     AffineTransform toAnchor{1, 0, 0, 1, -anchor.x, -anchor.y};
     AffineTransform toPosition{1, 0, 0, 1, origin.x, origin.y};
-    return toPosition * rotate * scale * skew * toAnchor;
+    _transform = toPosition * rotate * scale * skew * toAnchor;
+    _transformDirty = false;
+    return _transform;
 }
 
 AffineTransform Node::getParentToNodeTransform() const
@@ -321,16 +373,24 @@ AffineTransform Node::getParentToNodeTransform() const
 
 AffineTransform Node::getNodeToWorldTransform() const
 {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = _parent; p; p = p->_parent) {
-        t = p->getNodeToParentTransform() * t;
+    if (_worldTransformDirty) {
+        // Parent first, as drawing composes them: the parent's world, then this node's.
+        _worldTransform = _parent ? _parent->getNodeToWorldTransform() * getNodeToParentTransform()
+                                  : getNodeToParentTransform();
+        _worldTransformDirty = false;
+        _inverseWorldTransformDirty = true;
     }
-    return t;
+    return _worldTransform;
 }
 
 AffineTransform Node::getWorldToNodeTransform() const
 {
-    return getNodeToWorldTransform().inverse();
+    const AffineTransform& world = getNodeToWorldTransform();
+    if (_inverseWorldTransformDirty) {
+        _inverseWorldTransform = world.inverse();
+        _inverseWorldTransformDirty = false;
+    }
+    return _inverseWorldTransform;
 }
 
 Rect Node::getBoundingBox() const
@@ -422,6 +482,7 @@ void Node::setCascadeColorEnabled(bool enabled)
 void Node::onEnter()
 {
     _running = true;
+    sceneGraphChanged();
     resume();
     // A copy: entering may add or remove children.
     const std::vector<Node*> children = _children;
@@ -445,6 +506,7 @@ void Node::onEnterTransitionDidFinish()
 void Node::onExit()
 {
     _running = false;
+    sceneGraphChanged();
     pause();
     const std::vector<Node*> children = _children;
     for (Node* child : children) {

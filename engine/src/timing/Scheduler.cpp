@@ -41,7 +41,7 @@ void Scheduler::schedule(const Callback& callback, void* target, float interval,
     }
     for (auto& timer : _timers) {
         if (!timer->removed && timer->target == target && timer->key == key) {
-            // Rescheduling an existing key changes its interval, as callers expect.
+            // A live key is never doubled: it takes the new interval and keeps the rest.
             timer->interval = interval;
             return;
         }
@@ -212,27 +212,24 @@ void Scheduler::update(float dt)
             continue;
         }
         timer->elapsed += dt;
+        const double due = timer->useDelay ? timer->delay : timer->interval;
+        if (timer->elapsed + kTimeEpsilon < due) {
+            continue;
+        }
+        const float firedAfter = static_cast<float>(timer->elapsed);
         if (timer->useDelay) {
-            if (timer->elapsed + kTimeEpsilon < timer->delay) {
-                continue;
-            }
-            const float firedAfter = static_cast<float>(timer->elapsed);
             timer->elapsed -= timer->delay;
             timer->useDelay = false;
-            ++timer->timesExecuted;
-            timer->callback(firedAfter);
         } else {
-            if (timer->elapsed + kTimeEpsilon < timer->interval) {
-                continue;
-            }
-            const float firedAfter = static_cast<float>(timer->elapsed);
             timer->elapsed = 0;
-            ++timer->timesExecuted;
-            timer->callback(firedAfter);
         }
+        ++timer->timesExecuted;
+        // Its last run is over before the callback: the key is free again there, so
+        // the callback may schedule it anew (a one-shot that re-arms itself).
         if (!timer->forever && timer->timesExecuted > timer->repeat) {
             timer->removed = true;
         }
+        timer->callback(firedAfter);
     }
 
     _updates.erase(std::remove_if(_updates.begin(), _updates.end(),

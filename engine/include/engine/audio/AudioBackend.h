@@ -47,8 +47,8 @@ public:
     // Stops both players and destroys the backend (closing its device); get() makes a new one.
     static void shutdown();
     // Back to the state of a fresh start, for the test driver between tests: both players
-    // stopped, finish callbacks dropped, the audio log cleared, the clock and ids at zero.
-    // Decoded durations stay cached.
+    // stopped, finish callbacks dropped, the audio log cleared, the clock and ids at zero,
+    // the simple player's volumes back to 1. Decoded durations stay cached.
     static void reset();
 
     // The frame clock. The director calls this once per frame with the frame's dt;

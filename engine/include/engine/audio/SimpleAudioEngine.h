@@ -1,10 +1,11 @@
 // The simple audio player: one background music track at a time, and effects that
 // are addressed by id. A process-wide instance, created on first use by getInstance()
 // and destroyed by end(), which stops everything it plays; the next getInstance()
-// makes a fresh one (volumes back to 1). Sounds play through the installed
-// AudioBackend and every start, stop, pause, resume and finish goes to the AudioLog.
-// A file that is missing or cannot be decoded plays nothing: playEffect returns 0 and
-// the backend logs the file and the reason. Main thread only.
+// makes a fresh one, which starts with the music and effects volumes last set (so a
+// "sound off" stays off; 1 until any is set, and again after AudioBackend::reset). Sounds play through the
+// installed AudioBackend and every start, stop, pause, resume and finish goes to the AudioLog. A file that is
+// missing or cannot be decoded plays nothing: playEffect returns 0 and the backend logs the file and the
+// reason. Main thread only.
 #pragma once
 
 #include <map>

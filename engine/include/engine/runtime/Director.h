@@ -1,11 +1,13 @@
 // Runs the game: owns the scheduler, the action manager and the event dispatcher,
 // keeps the running scene, and advances everything one frame at a time in
 // `mainLoop(dt)`. A frame runs, in order: the functions other threads posted, the
-// queued input, the scheduler (actions, updates, timed callbacks; skipped while
-// paused), the audio bookkeeping, a pending scene replacement, drawing (skipped while
-// paused) and the autorelease pool. While the animation is stopped a frame does
-// nothing at all. Coordinates are design units; the exact-fit policy stretches the
-// design area over the whole frame (window). One per process; main thread only.
+// scheduler (actions, updates, timed callbacks; skipped while paused), the queued
+// input, the first step of the actions started since the scheduler ran, the audio
+// bookkeeping, a pending scene replacement, drawing (skipped while paused) and the
+// autorelease pool. Input comes after the scheduler so that it sees the frame's
+// time: whatever falls due in a frame is over when that frame's events arrive. While the animation is stopped
+// a frame does nothing at all. Coordinates are design units; the exact-fit policy stretches the design area
+// over the whole frame (window). One per process; main thread only.
 #pragma once
 
 #include "engine/base/Types.h"
@@ -13,9 +15,9 @@
 #include "engine/scene/SceneHost.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -141,7 +143,9 @@ private:
         EventKeyboard::KeyCode key;
         bool pressed;
     };
-    std::deque<QueuedInput> _input;
+    std::vector<QueuedInput> _input;
+    // What dispatchQueuedInput works through; kept, with its capacity, so a frame allocates nothing.
+    std::vector<QueuedInput> _dispatchingInput;
 
     std::function<void(Scene*)> _drawer;
     std::function<void(Scene*)> _sceneSwitchObserver;

@@ -10,12 +10,15 @@
 // listeners, positive ones after. Keyboard listeners get every key event.
 //
 // The dispatcher retains its listeners. Listeners may be added and removed from
-// inside handlers. Main thread only.
+// inside handlers. The priority order is worked out again only after the scene
+// graph or the listeners change (a child added or removed, a z-order changed, a
+// listener added or removed, another scene). Main thread only.
 #pragma once
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -142,7 +145,15 @@ public:
     size_t getActiveTouchCount() const { return _touches.size(); }
 
 private:
-    std::vector<EventListener*> listenersInPriorityOrder(bool touch) const;
+    // The listeners of one kind in the order they are asked, as last worked out.
+    struct PriorityOrder {
+        bool valid = false;
+        uint64_t version = 0;                  // of the scene graph it was worked out for
+        const Node* scene = nullptr;           // the running scene then; not owned, only compared
+        std::vector<EventListener*> listeners; // not retained: a removal makes it stale
+    };
+
+    const std::vector<EventListener*>& listenersInPriorityOrder(bool touch) const;
     bool isListening(const EventListener* listener) const;
     void offerBegan(Touch* touch, EventTouch& event);
     void deliverToClaimers(Touch* touch, EventTouch& event);
@@ -154,6 +165,8 @@ private:
     // Per touch id, the listeners that claimed it, in the order they were asked (retained).
     std::map<int, std::vector<EventListenerTouchOneByOne*>> _claims;
     unsigned long _nextOrder = 0;
+    mutable PriorityOrder _touchOrder;
+    mutable PriorityOrder _keyOrder;
     int _dispatching = 0;
     bool _enabled = true;
 };

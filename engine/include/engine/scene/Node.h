@@ -2,7 +2,9 @@
 // before it has one, by whoever created it through the autorelease pool). Children
 // are kept ordered by z-order, then by insertion. Transforms follow the usual 2-D
 // scene-graph rules: the position places the anchor point in the parent's space,
-// rotation and skew are clockwise degrees.
+// rotation and skew are clockwise degrees. A node keeps its transforms until it or
+// an ancestor changes (a geometry setter, or a new parent), so drawing and touch
+// tests of a still scene compute nothing again.
 //
 // Lifecycle: a node is "running" between onEnter and onExit, which reach it when it
 // joins or leaves a running scene. `cleanup` stops its actions, scheduled callbacks
@@ -212,6 +214,22 @@ protected:
     bool _cascadeColorEnabled = false;
 
     bool _running = false;
+
+private:
+    // Where `child` is among the children, or end() when it is not one of them.
+    std::vector<Node*>::iterator findChild(const Node* child);
+    // This node's own geometry changed: its transform and its subtree's world transforms are stale.
+    void invalidateTransform();
+    // An ancestor changed or the parent is another: world transforms of this subtree are stale.
+    // A stale node's descendants are all stale too, so the walk stops at one.
+    void invalidateWorldTransform();
+
+    mutable AffineTransform _transform;      // node to parent
+    mutable AffineTransform _worldTransform; // node to world
+    mutable AffineTransform _inverseWorldTransform;
+    mutable bool _transformDirty = true;
+    mutable bool _worldTransformDirty = true;
+    mutable bool _inverseWorldTransformDirty = true;
 };
 
 static const unsigned int kRepeatForever = 0xffffffffu - 1;

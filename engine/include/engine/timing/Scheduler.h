@@ -6,6 +6,14 @@
 // frames. Within a frame, updates run by priority (lowest first, the action manager
 // at PRIORITY_SYSTEM before everything), then timed callbacks in the order they were
 // scheduled. Callbacks may schedule and unschedule anything, themselves included.
+//
+// Keys: a target has at most one timed callback per key. A key is live from its
+// schedule until its last run has started (or it is unscheduled, or its target is
+// cleaned up); inside its last run it is free already, so a one-shot callback that
+// schedules its own key again is armed anew and fires again. Scheduling a key that
+// is live does not add a second callback: the running one takes the new interval
+// and keeps its callback, its repeats and the time it has counted, so a per-frame
+// check scheduled again (a scene initialised twice) still runs once a frame.
 // Main thread only, except performFunctionInMainThread.
 #pragma once
 
@@ -39,6 +47,8 @@ public:
     // Advances every unpaused target by dt.
     void update(float dt);
 
+    // `repeat` extra runs after the first (the node's kRepeatForever: endless), the first after
+    // `delay`, then every `interval` (every frame when 0). A live key: see above.
     void schedule(const Callback& callback, void* target, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
     void unschedule(const std::string& key, void* target);
