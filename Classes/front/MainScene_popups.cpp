@@ -16,6 +16,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/actions/Animation.h"
 #include "engine/actions/AnimationCache.h"
+#include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
@@ -221,6 +222,7 @@ void MainScene::onResume(MainScene* scene, void*)
     if (!scene) {
         return;
     }
+    log("MainScene: resumed");
     // Only a ready title with no event or promotion popup open moves the chain on: the
     // popup shown stays the one its list entry names, and no second one opens over it.
     const auto canMoveOn = [scene] {
