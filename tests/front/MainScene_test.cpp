@@ -392,11 +392,11 @@ TEST_F(MainSceneTest, ZeroBytePicturesLeaveTheirPopupsUnshownAndTheirIconUnscale
 {
     Reply r = twoEventsThreePromotions();
     r.promotions.resize(1);
-    std::map<std::string, std::pair<int, int>> pictures = usualPictures();
-    pictures["more_icon.png"] = {0, 0};
-    pictures["event_1.png"] = {0, 0};
-    pictures["promo_1.png"] = {0, 0};
-    serve(r, pictures);
+    serve(r, usualPictures());
+    // Cached empty by an earlier start: a cached picture is never fetched again.
+    for (const char* name : {"more_icon.png", "event_1.png", "promo_1.png"}) {
+        std::ofstream(driver.writablePath() + name, std::ios::binary).flush();
+    }
     driver.setStrict(false);
     MainScene* title = openTitle();
     Node* more = title->titleMenu->getChildByTag(MainScene::kMoreAppsTag);
@@ -413,6 +413,9 @@ TEST_F(MainSceneTest, ZeroBytePicturesLeaveTheirPopupsUnshownAndTheirIconUnscale
     EXPECT_EQ(promotion(title), nullptr);
     settle(0.2);
     EXPECT_EQ(bodiesAt(CommonRPC::kShowPath).size(), 1u); // the header's, not the promotion's
+    for (const nettest::SeenRequest& request : server.requests()) {
+        EXPECT_NE(request.path, "/img/event_1.png");
+    }
 }
 
 TEST_F(MainSceneTest, TheCharacterReactsToOneTapAtATime)
@@ -491,10 +494,12 @@ TEST_F(MainSceneTest, TheStoreButtonPausesTheEngineOnlyWhenTheHostOpensTheStore)
         driver.runScene(Scene::create());
         AdAppPopup* popup = AdAppPopup::create();
         ASSERT_NE(popup, nullptr);
+        popup->retain(); // looked at after it has closed
         driver.runningScene()->addChild(popup);
         press(popup->buttonMenu, AdAppPopup::kStoreTag);
         EXPECT_EQ(Director::getInstance()->isPaused(), hostHasStore);
         EXPECT_EQ(popup->getParent(), nullptr);
+        popup->release();
         Director::getInstance()->resume();
     }
     EXPECT_EQ(frontHost.calls, std::vector<std::string>{"moveAppStoreJNI test.colors"});

@@ -22,6 +22,19 @@ namespace {
 class PopupsTest : public ::testing::Test {
 protected:
     void SetUp() override { driver.runScene(Scene::create()); }
+    void TearDown() override
+    {
+        for (Node* node : kept) {
+            node->release();
+        }
+    }
+    // Keeps a popup alive after it has closed, to be looked at.
+    void keep(Node* node)
+    {
+        node->retain();
+        kept.push_back(node);
+    }
+    std::vector<Node*> kept;
     void korean(bool shown) { driver.settings()->setIntegerForKey(SettingsKeys::kIsKorean, shown ? 1 : 0); }
     void tapNode(Node* node)
     {
@@ -71,6 +84,7 @@ TEST_F(PopupsTest, TheTitlesOptionsHoldOnlyThePrivacyPolicyWhichCallsBackAndStay
     korean(true);
     std::vector<int> heard;
     OptionPopup* popup = OptionPopup::create(CATEGORY_TWO, [&heard](int option) { heard.push_back(option); });
+    keep(popup);
     driver.runningScene()->addChild(popup);
     EXPECT_EQ(buttonTags(popup->buttonMenu),
               (std::vector<int>{OptionPopup::kCloseTag, OptionPopup::kPrivacyPolicy}));
@@ -90,6 +104,7 @@ TEST_F(PopupsTest, TheFourKindsLanguageAndReviewCallBackAndClose)
     for (int option : {OptionPopup::kLanguage, OptionPopup::kReview}) {
         std::vector<int> heard;
         OptionPopup* popup = OptionPopup::create(CATEGORY_FOUR, [&heard](int o) { heard.push_back(o); });
+        keep(popup);
         driver.runningScene()->addChild(popup);
         EXPECT_EQ(texts(popup), (std::vector<std::string>{"Language", "Privacy Policy", "Rate us"}));
         // Shown in English, the language icon offers Korean.
@@ -105,6 +120,7 @@ TEST_F(PopupsTest, InKoreanTheLanguageOptionShowsTheEnglishIconAndAPopupWithoutC
 {
     korean(true);
     OptionPopup* popup = OptionPopup::create(CATEGORY_THREE, nullptr);
+    keep(popup);
     driver.runningScene()->addChild(popup);
     EXPECT_TRUE(shows(popup->dimLayer->getChildByTag(OptionPopup::kPanelTag), "icon_setup_language_en.png"));
     EXPECT_EQ(texts(popup), (std::vector<std::string>{"언어", "개인정보방침"}));
@@ -155,6 +171,7 @@ TEST_F(PopupsTest, TheNoticeButtonCallsBackOnceAndCloses)
         EXPECT_EQ(index, 0);
         ++heard;
     });
+    keep(notice);
     driver.runningScene()->addChild(notice);
     Node* button = notice->buttonMenu->getChildByTag(CommonPopup::kButtonTag);
     tapNode(button);
@@ -164,6 +181,7 @@ TEST_F(PopupsTest, TheNoticeButtonCallsBackOnceAndCloses)
     EXPECT_EQ(heard, 1);
 
     CommonPopup* silent = CommonPopup::create(POPUP_MAINTENANCE, nullptr);
+    keep(silent);
     driver.runningScene()->addChild(silent);
     tapNode(silent->buttonMenu->getChildByTag(CommonPopup::kButtonTag));
     EXPECT_EQ(silent->getParent(), nullptr);
