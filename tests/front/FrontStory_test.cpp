@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -159,8 +160,41 @@ TEST_F(FrontStoryTest, AFirstStartGoesThroughTheConsentToTheTitleWhichTalksToThe
     EXPECT_NE(init->text("body").find("package_name=org.storygame.desktop"), std::string::npos);
     EXPECT_GE(init->t, title->t);
     // The demo server heard the title's reports.
-    ASSERT_GE(demo.reports().size(), 2u);
-    EXPECT_NE(demo.reports()[0].body.find("popup_package=org.storygame.demo.more"), std::string::npos);
+    const std::vector<demo::DemoServer::Report> heard = demo.reports();
+    EXPECT_GE(heard.size(), 2u);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const demo::DemoServer::Report& report) {
+        return report.body.find("popup_package=org.storygame.demo.more") != std::string::npos;
+    }));
+}
+
+TEST_F(FrontStoryTest, TheDemoServersEventsComeInTurnThenItsFirstPromotion)
+{
+    demo::DemoServer demo;
+    ASSERT_TRUE(demo.start(0, nullptr));
+    consented();
+    // The back key closes the first event without hiding it; the second's close button
+    // (the picture is 560 x 400 at the middle) hides it; then the promotion.
+    script(back(1.5) + tap(2.5, 900, 540));
+    const StoryRun run = story(demo.baseUrl(), {"--seconds", "4"});
+    expectExit(run, 0);
+    std::vector<std::string> hidden;
+    for (const Line& l : run.lines) {
+        if (l.type == "setting" && l.text("key").rfind("event_", 0) == 0) {
+            hidden.push_back(l.text("key").substr(0, 8));
+        }
+    }
+    EXPECT_EQ(hidden, std::vector<std::string>{"event_2_"});
+    std::vector<std::string> reports;
+    for (const Line& l : run.lines) {
+        const std::string body = l.text("body");
+        if (l.type == "request" && l.text("url").find("/advertise/") != std::string::npos) {
+            const std::string url = l.text("url");
+            reports.push_back(url.substr(url.rfind('/') + 1) +
+                              (body.find("type=show") != std::string::npos ? " show" : "") +
+                              (body.find("popup=1") != std::string::npos ? " popup" : ""));
+        }
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"show", "event show", "event show", "show popup"}));
 }
 
 TEST_F(FrontStoryTest, WithoutANetworkTheNoticeAsksNothingAndItsButtonEndsTheProcess)

@@ -16,6 +16,7 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace engine;
@@ -220,13 +221,18 @@ TEST_F(MainSceneTest, TwoEventsAreShownInTurnThenThePromotionAndEachCloseHidesIt
     waitForReports(2, CommonRPC::kEventPath);
     waitForReports(2, CommonRPC::kShowPath);
     settle(0.1);
-    const std::vector<std::string> events = bodiesAt(CommonRPC::kEventPath);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_TRUE(contains(events[0], "event_name=spring") && contains(events[0], "type=show")) << events[0];
-    EXPECT_TRUE(contains(events[1], "event_name=story")) << events[1];
-    const std::vector<std::string> shows = bodiesAt(CommonRPC::kShowPath);
-    ASSERT_EQ(shows.size(), 2u);
-    EXPECT_TRUE(contains(shows[1], "popup=1") && contains(shows[1], "popup_package=test.colors")) << shows[1];
+    // Reports travel side by side, so they may arrive in any order.
+    const auto reported = [this](const std::string& path, const std::string& a, const std::string& b) {
+        const std::vector<std::string> bodies = bodiesAt(path);
+        return std::count_if(bodies.begin(), bodies.end(),
+                             [&](const std::string& body) { return contains(body, a) && contains(body, b); });
+    };
+    EXPECT_EQ(bodiesAt(CommonRPC::kEventPath).size(), 2u);
+    EXPECT_EQ(reported(CommonRPC::kEventPath, "event_name=spring", "type=show"), 1);
+    EXPECT_EQ(reported(CommonRPC::kEventPath, "event_name=story", "type=show"), 1);
+    EXPECT_EQ(bodiesAt(CommonRPC::kShowPath).size(), 2u);
+    EXPECT_EQ(reported(CommonRPC::kShowPath, "popup=1", "popup_package=test.colors"), 1);
+    EXPECT_EQ(reported(CommonRPC::kShowPath, "home=1", "popup_package=test.more"), 1);
 }
 
 TEST_F(MainSceneTest, TheBackKeyClosesAnEventWithoutHidingItThenOpensAndClosesTheQuitDialog)
@@ -309,7 +315,12 @@ TEST_F(MainSceneTest, TheActionButtonOpensThePageAndTheReturnFromItShowsTheNextP
     waitForReports(3, CommonRPC::kEventPath);
     const std::vector<std::string> events = bodiesAt(CommonRPC::kEventPath);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_TRUE(contains(events[1], "type=click") && contains(events[1], "event_name=spring")) << events[1];
+    // Reports travel side by side, so they may arrive in any order.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& body) {
+                                return contains(body, "type=click") && contains(body, "event_name=spring");
+                            }),
+              1);
 }
 
 TEST_F(MainSceneTest, OnResumeWithNoEventsOffersThePromotionOnlyOnceItsTimeHasCome)
