@@ -17,6 +17,8 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
@@ -330,6 +332,22 @@ int DesktopApp::run()
         [&events](engine::Scene* scene) { events.scene(SceneDirectory::nameOf(scene)); });
     engine::UserDefault::setWriteObserver(
         [&events](const std::string& key, const std::string& value) { events.setting(key, value); });
+    // Answers awaited: a headless run keeps to wall time while there are some (below).
+    auto awaited = std::make_shared<int>(0);
+    engine::HttpClient::setSendObserver([&events, awaited](engine::HttpRequest& request) {
+        const bool post = request.getRequestType() == engine::HttpRequest::Type::POST;
+        events.request(post ? "POST" : "GET", request.getUrl(),
+                       std::string(request.getRequestData(), request.getRequestDataSize()));
+        engine::HttpRequest::ResponseCallback heard = request.getResponseCallback();
+        if (heard) {
+            ++*awaited;
+            request.setResponseCallback(
+                [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
+                    --*awaited;
+                    heard(client, response);
+                });
+        }
+    });
 
     AppDelegate app;
     DesktopHost::Settings settings;
@@ -422,6 +440,10 @@ int DesktopApp::run()
         }
         if (windowed) {
             renderer->present();
+            pacer.wait();
+        } else if (*awaited > 0) {
+            // Simulated time would race past a real server's answer: while the game
+            // waits for one, frames take their real time, as on a phone.
             pacer.wait();
         }
     }

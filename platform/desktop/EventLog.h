@@ -63,8 +63,7 @@ public:
     void touch(const std::string& phase, float x, float y, int id);
     // A key of the script (pressed and released) or the window's (pressed).
     void key(const std::string& name);
-    // An HTTP request the game sent. Nothing calls it yet: the engine's HTTP client
-    // will report its requests through an observer that the program forwards here.
+    // An HTTP request the game sent ("GET" or "POST"), as the engine's HTTP client took it.
     void request(const std::string& method, const std::string& url, const std::string& body);
     // A line of the engine's debug log.
     void logLine(const std::string& line);

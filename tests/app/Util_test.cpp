@@ -237,6 +237,7 @@ TEST_F(UtilTest, OnResumeReachesOnlyALiveTitleScene)
 {
     nativeOnResumeCallback(); // no title scene: nothing happens
     EXPECT_FALSE(driver.logContains("resumed"));
+    driver.setStrict(false); // this folder has none of the title's pictures; only the call matters
     driver.runScene(MainScene::createScene());
     ASSERT_NE(mainScene, nullptr);
     nativeOnResumeCallback();

@@ -409,3 +409,30 @@ TEST_F(HttpClientTest, ProcessExitWithARequestInFlightEndsCleanly)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, TheSendObserverHearsEachRequestAsItIsSentEvenOneThatCannotGoOut)
+{
+    struct Sent {
+        HttpRequest::Type type;
+        std::string url, body;
+    };
+    std::vector<Sent> sent;
+    HttpClient::setSendObserver([&sent](HttpRequest& request) {
+        sent.push_back({request.getRequestType(), request.getUrl(),
+                        std::string(request.getRequestData(), request.getRequestDataSize())});
+    });
+    Answer refused;
+    HttpRequest* post = makeRequest("ftp://127.0.0.1/x", &refused, HttpRequest::Type::POST);
+    post->setRequestData("a=1", 3);
+    sendAndRelease(post);
+    ASSERT_EQ(sent.size(), 1u); // heard inside send, before any frame
+    EXPECT_EQ(sent[0].type, HttpRequest::Type::POST);
+    EXPECT_EQ(sent[0].url, "ftp://127.0.0.1/x");
+    EXPECT_EQ(sent[0].body, "a=1");
+
+    HttpClient::setSendObserver(nullptr);
+    Answer later;
+    sendAndRelease(makeRequest("ftp://127.0.0.1/y", &later));
+    EXPECT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return refused.arrived && later.arrived; }));
+}

@@ -310,6 +310,7 @@ TEST_F(JniHostBridgeTest, JavaCallOfNativeOnResumeReachesTheLiveTitleSceneOnTheC
     host.resumeActivity();
     EXPECT_FALSE(driver.logContains("resumed")) << "no title scene is live yet";
 
+    driver.setStrict(false); // this folder has none of the title's pictures; only the call matters
     driver.runScene(MainScene::createScene());
     ASSERT_NE(mainScene, nullptr);
     std::vector<std::thread::id> loggedOn;

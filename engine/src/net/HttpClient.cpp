@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 HttpClient* s_instance = nullptr;
+HttpClient::SendObserver s_sendObserver;
 
 const char* methodName(HttpRequest::Type type)
 {
@@ -167,6 +168,11 @@ HttpClient::~HttpClient()
     _worker.reset();
 }
 
+void HttpClient::setSendObserver(SendObserver observer)
+{
+    s_sendObserver = std::move(observer);
+}
+
 void HttpClient::setTimeoutForConnect(int seconds)
 {
     _connectTimeout = std::max(1, seconds);
@@ -182,6 +188,9 @@ void HttpClient::send(HttpRequest* request)
     if (request == nullptr) {
         log("HttpClient: send without a request ignored");
         return;
+    }
+    if (s_sendObserver) {
+        s_sendObserver(*request);
     }
     auto exchange = std::make_unique<Exchange>(request);
     exchange->type = request->getRequestType();

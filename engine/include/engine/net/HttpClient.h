@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -34,6 +35,13 @@ public:
 
     // Retains the request until its answer has been delivered or dropped. Null is ignored.
     void send(HttpRequest* request);
+
+    // Hears every request as `send` takes it, before anything goes out, on the main
+    // thread: for a program that records what it sends, and may wrap the request's
+    // response callback to learn when the answer is delivered. Kept across
+    // destroyInstance; an empty function stops it.
+    using SendObserver = std::function<void(HttpRequest& request)>;
+    static void setSendObserver(SendObserver observer);
 
     // Seconds; they apply to requests sent afterwards. Values below 1 mean 1.
     void setTimeoutForConnect(int seconds);
