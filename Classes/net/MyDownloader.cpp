@@ -165,8 +165,7 @@ bool MyDownloader::createDirectory(const std::string& path)
     if (path.empty()) {
         return false;
     }
-    // Each missing level is made 0777 with chmod rather than by clearing the umask,
-    // which is process-wide and would race with files other threads create.
+    // The umask narrows kFolderMode further; nothing is made writable by others.
     size_t end = 0;
     while (end != std::string::npos) {
         end = path.find('/', end + 1);
@@ -174,8 +173,7 @@ bool MyDownloader::createDirectory(const std::string& path)
         if (level.empty() || level.back() == '/') {
             continue;
         }
-        if (::mkdir(level.c_str(), 0777) == 0) {
-            ::chmod(level.c_str(), 0777);
+        if (::mkdir(level.c_str(), kFolderMode) == 0) {
             continue;
         }
         struct stat info;
