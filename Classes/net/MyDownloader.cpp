@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
 #include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
 
@@ -27,8 +28,17 @@ struct MyDownloader::Unpacking {
     int running = 0;
 };
 
-MyDownloader::MyDownloader(const std::string& url, const std::string& storagePath)
-    : downloader(std::make_unique<engine::Downloader>()), url(url), storagePath(storagePath),
+engine::DownloaderHints MyDownloader::bundleLimits()
+{
+    engine::DownloaderHints limits;
+    limits.totalTimeoutSeconds = engine::HttpClient::kBundleTotalTimeoutSeconds;
+    limits.maxBytes = engine::HttpClient::kBundleMaxBytes;
+    return limits;
+}
+
+MyDownloader::MyDownloader(const std::string& url, const std::string& storagePath,
+                           const engine::DownloaderHints& limits)
+    : downloader(std::make_unique<engine::Downloader>(limits)), url(url), storagePath(storagePath),
       _alive(std::make_shared<char>(0)), _unpacking(std::make_shared<Unpacking>())
 {
     if (this->storagePath.empty() || this->storagePath.back() != '/') {

@@ -24,15 +24,13 @@
 // no notification arrives after it. Main thread only, but for the worker.
 #pragma once
 
+#include "engine/net/Downloader.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
-
-namespace engine {
-class Downloader;
-}
 
 class MyDownloaderDelegate;
 
@@ -52,7 +50,13 @@ public:
     static std::atomic<bool> isPause;    // a pause was requested
     static std::atomic<bool> isCompress; // unpacking has started
 
-    MyDownloader(const std::string& url, const std::string& storagePath);
+    // The engine downloader's limits for a bundle: the whole transfer within
+    // HttpClient::kBundleTotalTimeoutSeconds, no more than HttpClient::kBundleMaxBytes.
+    static engine::DownloaderHints bundleLimits();
+
+    // Past a limit of `limits` the download ends in onError(DOWNLOAD_FAILED).
+    MyDownloader(const std::string& url, const std::string& storagePath,
+                 const engine::DownloaderHints& limits = bundleLimits());
     ~MyDownloader();
     MyDownloader(const MyDownloader&) = delete;
     MyDownloader& operator=(const MyDownloader&) = delete;

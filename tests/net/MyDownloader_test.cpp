@@ -366,3 +366,71 @@ TEST_F(MyDownloaderTest, AFolderThatCannotBeMadeEndsTheUnpackingAfterTheFilesBef
     EXPECT_FALSE(fileExists(storage + "third.txt"));
     EXPECT_TRUE(driver.logContains("can not create directory " + storage + "blocked"));
 }
+
+TEST_F(MyDownloaderTest, ADownloadPastItsTimeLimitOrItsSizeCapEndsInADownloadError)
+{
+    const size_t kChunk = 1u << 20;
+    const size_t kServed = 40u << 20; // beyond the bundle's cap
+    std::atomic<size_t> sent{0};
+    auto serveChunk = [&sent, kChunk](httplib::DataSink& sink) {
+        static const std::string chunk(1u << 20, 'z');
+        sent += kChunk;
+        return sink.write(chunk.data(), chunk.size());
+    };
+    // One byte every 100 ms, never finished: it never stalls, and never ends by itself.
+    server.server.Get("/trickle.zip", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (released.wait_for(lock, std::chrono::milliseconds(100), [&] { return release; })) {
+                return false;
+            }
+            return sink.write("z", 1);
+        });
+    });
+    server.server.Get("/announced.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(kServed, "application/zip",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     return offset < kServed && serveChunk(sink);
+                                 });
+    });
+    server.server.Get("/unannounced.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/zip", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset >= kServed) {
+                sink.done();
+                return true;
+            }
+            return serveChunk(sink);
+        });
+    });
+    startServer();
+
+    engine::DownloaderHints limits = MyDownloader::bundleLimits();
+    EXPECT_EQ(limits.totalTimeoutSeconds, 120);
+    EXPECT_EQ(limits.maxBytes, int64_t{32} << 20);
+    limits.totalTimeoutSeconds = 1; // the test does not wait two minutes
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"/trickle.zip", "not done within 1 s"},
+                 {"/announced.zip", "more than 33554432 bytes"},
+                 {"/unannounced.zip", "more than 33554432 bytes"}};
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        sent = 0;
+        RecordingDelegate delegate;
+        MyDownloader downloader(server.url(path), storage, limits);
+        downloader.setDelegate(&delegate);
+        downloader.download();
+        EXPECT_TRUE(pumpUntil([&] { return !delegate.outcomes.empty(); }, 10.0));
+        EXPECT_EQ(delegate.outcomes, std::vector<std::string>{"error 1"});
+        EXPECT_FALSE(fileExists(storage + std::string(path).substr(1)));
+        EXPECT_LT(sent.load(), kServed);
+        EXPECT_TRUE(driver.logContains(server.url(path) + " -> " + storage + std::string(path).substr(1) +
+                                       " failed: " + reason));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+}
