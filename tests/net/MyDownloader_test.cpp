@@ -369,12 +369,12 @@ TEST_F(MyDownloaderTest, AFolderThatCannotBeMadeEndsTheUnpackingAfterTheFilesBef
 
 TEST_F(MyDownloaderTest, ADownloadPastItsTimeLimitOrItsSizeCapEndsInADownloadError)
 {
-    const size_t kChunk = 1u << 20;
-    const size_t kServed = 40u << 20; // beyond the bundle's cap
-    std::atomic<size_t> sent{0};
-    auto serveChunk = [&sent, kChunk](httplib::DataSink& sink) {
+    static constexpr size_t kServed = 40u << 20; // beyond the bundle's cap
+    // Shared, as the handlers may outlive the test body by a moment.
+    const auto sent = std::make_shared<std::atomic<size_t>>(0);
+    auto serveChunk = [sent](httplib::DataSink& sink) {
         static const std::string chunk(1u << 20, 'z');
-        sent += kChunk;
+        *sent += chunk.size();
         return sink.write(chunk.data(), chunk.size());
     };
     // One byte every 100 ms, never finished: it never stalls, and never ends by itself.
@@ -387,20 +387,21 @@ TEST_F(MyDownloaderTest, ADownloadPastItsTimeLimitOrItsSizeCapEndsInADownloadErr
             return sink.write("z", 1);
         });
     });
-    server.server.Get("/announced.zip", [&](const httplib::Request&, httplib::Response& res) {
+    server.server.Get("/announced.zip", [serveChunk](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(kServed, "application/zip",
-                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                 [serveChunk](size_t offset, size_t, httplib::DataSink& sink) {
                                      return offset < kServed && serveChunk(sink);
                                  });
     });
-    server.server.Get("/unannounced.zip", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/zip", [&](size_t offset, httplib::DataSink& sink) {
-            if (offset >= kServed) {
-                sink.done();
-                return true;
-            }
-            return serveChunk(sink);
-        });
+    server.server.Get("/unannounced.zip", [serveChunk](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/zip",
+                                         [serveChunk](size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= kServed) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             return serveChunk(sink);
+                                         });
     });
     startServer();
 
@@ -416,7 +417,7 @@ TEST_F(MyDownloaderTest, ADownloadPastItsTimeLimitOrItsSizeCapEndsInADownloadErr
                  {"/unannounced.zip", "more than 33554432 bytes"}};
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        sent = 0;
+        *sent = 0;
         RecordingDelegate delegate;
         MyDownloader downloader(server.url(path), storage, limits);
         downloader.setDelegate(&delegate);
@@ -424,7 +425,7 @@ TEST_F(MyDownloaderTest, ADownloadPastItsTimeLimitOrItsSizeCapEndsInADownloadErr
         EXPECT_TRUE(pumpUntil([&] { return !delegate.outcomes.empty(); }, 10.0));
         EXPECT_EQ(delegate.outcomes, std::vector<std::string>{"error 1"});
         EXPECT_FALSE(fileExists(storage + std::string(path).substr(1)));
-        EXPECT_LT(sent.load(), kServed);
+        EXPECT_LT(sent->load(), kServed);
         EXPECT_TRUE(driver.logContains(server.url(path) + " -> " + storage + std::string(path).substr(1) +
                                        " failed: " + reason));
     }
