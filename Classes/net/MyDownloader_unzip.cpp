@@ -157,6 +157,7 @@ struct Unpack {
     int root;                // the storage folder, opened once
     std::string storagePath; // for the log
     std::atomic<uint64_t> written{0};
+    std::atomic<bool> capReported{false};
 };
 
 // Writes one entry to its path; false, with a log line, when any part of it fails. An
@@ -218,8 +219,11 @@ bool extract(unzFile archive, Unpack& unpack, const FileEntry& entry)
         }
         // Counted before the write, so that all threads together stay under the cap.
         if (unpack.written.fetch_add(bytes) + bytes > kMaxUnpackedBytes) {
-            engine::log("can not unpack %s: the archive would write more than %llu bytes", entry.name.c_str(),
-                        static_cast<unsigned long long>(kMaxUnpackedBytes));
+            // Every thread runs into the cap at about the same time; one line says it.
+            if (!unpack.capReported.exchange(true)) {
+                engine::log("can not unpack %s: the archive would write more than %llu bytes",
+                            entry.name.c_str(), static_cast<unsigned long long>(kMaxUnpackedBytes));
+            }
             ok = false;
             break;
         }
