@@ -1,6 +1,13 @@
 // The init reply: a JSON object whose blocks configure the title scene. Every value
 // is read defensively: a missing or mistyped value reads as "" or 0, so no reply can
 // stop the parser, and a block that is absent leaves the members it would set alone.
+// An integer member takes any JSON number with a whole value ("active": 1.0 is 1); a
+// fraction reads as 0, and a number beyond the int range saturates at its nearer end
+// (a "version_code" of 2^31 is INT_MAX, so the update is still asked for).
+//
+// The body is checked before the parser sees it: the parser drops the bytes of a
+// byte-order mark one by one and takes a NUL for the end of the text, so a cut mark or
+// a NUL would let a damaged body pass for a reply. Only one whole mark is allowed.
 #include "net/CommonRPC.h"
 
 #include "app/Util.h"
@@ -13,7 +20,9 @@
 #include <rapidjson/error/en.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 using rapidjson::Value;
 
@@ -29,10 +38,28 @@ const Value* find(const Value& object, const char* key)
     return found == object.MemberEnd() || found->value.IsNull() ? nullptr : &found->value;
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+
 int readInt(const Value& object, const char* key)
 {
     const Value* value = find(object, key);
-    return value && value->IsInt() ? value->GetInt() : 0;
+    if (!value || !value->IsNumber()) {
+        return 0;
+    }
+    if (value->IsInt()) {
+        return value->GetInt();
+    }
+    // Every number that is no int is judged as a double: beyond the range the
+    // nearer end, inside it only a whole value.
+    const double number = value->GetDouble();
+    if (number >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (number <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return std::trunc(number) == number ? static_cast<int>(number) : 0;
 }
 
 // Any JSON number, as the single-precision float the game keeps server times in.
@@ -96,9 +123,18 @@ void CommonRPC::onHttpInitResultData(engine::HttpClient*, engine::HttpResponse* 
 
 bool CommonRPC::applyInitReply(const std::string& body)
 {
+    size_t start = body.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0 ? kByteOrderMarkSize : 0;
+    if (start < body.size() && std::memchr(kByteOrderMark, body[start], kByteOrderMarkSize) != nullptr) {
+        engine::log("CommonRPC: the init reply starts with a cut byte-order mark; nothing applied");
+        return false;
+    }
+    if (const size_t nul = body.find('\0'); nul != std::string::npos) {
+        engine::log("CommonRPC: the init reply holds a NUL at byte %zu; nothing applied", nul);
+        return false;
+    }
     rapidjson::Document root;
     // Iterative: a deeply nested reply must not exhaust the stack.
-    root.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+    root.Parse<rapidjson::kParseIterativeFlag>(body.data() + start, body.size() - start);
     if (root.HasParseError()) {
         engine::log("CommonRPC: the init reply is not JSON (%s at byte %zu); nothing applied",
                     rapidjson::GetParseError_En(root.GetParseError()), root.GetErrorOffset());

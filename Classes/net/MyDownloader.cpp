@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
 #include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
 
@@ -27,8 +28,17 @@ struct MyDownloader::Unpacking {
     int running = 0;
 };
 
-MyDownloader::MyDownloader(const std::string& url, const std::string& storagePath)
-    : downloader(std::make_unique<engine::Downloader>()), url(url), storagePath(storagePath),
+engine::DownloaderHints MyDownloader::bundleLimits()
+{
+    engine::DownloaderHints limits;
+    limits.totalTimeoutSeconds = engine::HttpClient::kBundleTotalTimeoutSeconds;
+    limits.maxBytes = engine::HttpClient::kBundleMaxBytes;
+    return limits;
+}
+
+MyDownloader::MyDownloader(const std::string& url, const std::string& storagePath,
+                           const engine::DownloaderHints& limits)
+    : downloader(std::make_unique<engine::Downloader>(limits)), url(url), storagePath(storagePath),
       _alive(std::make_shared<char>(0)), _unpacking(std::make_shared<Unpacking>())
 {
     if (this->storagePath.empty() || this->storagePath.back() != '/') {
@@ -165,8 +175,7 @@ bool MyDownloader::createDirectory(const std::string& path)
     if (path.empty()) {
         return false;
     }
-    // Each missing level is made 0777 with chmod rather than by clearing the umask,
-    // which is process-wide and would race with files other threads create.
+    // The umask narrows kFolderMode further; nothing is made writable by others.
     size_t end = 0;
     while (end != std::string::npos) {
         end = path.find('/', end + 1);
@@ -174,8 +183,7 @@ bool MyDownloader::createDirectory(const std::string& path)
         if (level.empty() || level.back() == '/') {
             continue;
         }
-        if (::mkdir(level.c_str(), 0777) == 0) {
-            ::chmod(level.c_str(), 0777);
+        if (::mkdir(level.c_str(), kFolderMode) == 0) {
             continue;
         }
         struct stat info;

@@ -283,6 +283,40 @@ TEST_F(SpriteFrameCacheTest, FramesWithUnusableValuesAreSkippedTheRestLoad)
     EXPECT_NE(lines[0].find("skipped 11"), std::string::npos) << lines[0];
 }
 
+TEST_F(SpriteFrameCacheTest, ASheetsTextureNameResolvesInsideTheAssetFolderOnly)
+{
+    // A real picture beside the asset folder, where a climbing name would reach it.
+    const fs::path outside = _dir.parent_path() / (_dir.filename().string() + "-outside.png");
+    writeGradientPng(outside, 128, 128);
+    const std::string climbing = "../" + outside.filename().string();
+    const struct {
+        const char* file;
+        std::string texture;
+        bool loads;
+    } cases[] = {
+        {"sheets/climb.plist", "../" + climbing, false},
+        {"sheets/deep.plist", "../../../../.." + outside.string(), false},
+        {"sheets/absolute.plist", outside.string(), false},
+        {"sheets/inner.plist", "./../sheets/sheet2.png", true}, // climbs, but stays inside
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, plist(kFormat2Frames, "<key>format</key><integer>2</integer><key>textureFileName</key>"
+                                            "<string>" +
+                                                c.texture + "</string>"));
+        _log.clear();
+        EXPECT_EQ(cache()->addSpriteFramesWithFile(c.file), c.loads);
+        if (!c.loads) {
+            ASSERT_EQ(logLinesMentioning(c.file).size(), 1u);
+            EXPECT_NE(logLinesMentioning(c.file)[0].find("outside the asset folders"), std::string::npos);
+        }
+    }
+    fs::remove(outside);
+    ASSERT_NE(cache()->findSpriteFrame("plain.png"), nullptr);
+    EXPECT_EQ(cache()->findSpriteFrame("plain.png")->getTexture()->getPath(),
+              (_dir / "sheets/sheet2.png").string());
+}
+
 TEST_F(SpriteFrameCacheTest, MissingSheetsTexturesAndFramesAreReported)
 {
     EXPECT_FALSE(cache()->addSpriteFramesWithFile("nope.plist"));

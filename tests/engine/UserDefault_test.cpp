@@ -3,6 +3,8 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
+#include "FaultVfs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +16,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using engine::FileUtils;
 using engine::UserDefault;
+using testing_support::FaultVfs;
 namespace fs = std::filesystem;
 
 namespace {
@@ -313,6 +319,180 @@ TEST_F(UserDefaultTest, UnopenableLocationGivesDefaultsAndLogsOnce)
     }
     EXPECT_TRUE(fs::is_directory(_dir / "sub" / UserDefault::kFileName));
     EXPECT_TRUE(filesStartingWith(_dir / "sub", std::string(UserDefault::kFileName) + ".corrupt").empty());
+}
+
+std::string keyNumber(int i)
+{
+    return "key" + std::to_string(i);
+}
+
+std::string valueNumber(int i, size_t size = 200)
+{
+    return std::string(size, static_cast<char>('a' + i % 26)) + std::to_string(i);
+}
+
+TEST_F(UserDefaultTest, AFullDiskKeepsWritesPendingAndTheFlushAfterSpaceReturnsCommitsThem)
+{
+    FaultVfs vfs;
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("before", 1);
+    store->setIntegerForKey("kept", 1);
+    ASSERT_TRUE(store->flush());
+
+    // Room for part of the commit: the disk fills up in its middle.
+    vfs.fillDiskAfter(6000);
+    for (int i = 0; i < 50; ++i) {
+        store->setStringForKey(keyNumber(i).c_str(), valueNumber(i));
+    }
+    store->deleteValueForKey("before");
+    EXPECT_FALSE(store->flush());
+    EXPECT_GT(vfs.refusedWrites(), 0);
+    store->setIntegerForKey("while-full", 2);
+    EXPECT_FALSE(store->flush());
+    // Nothing is lost to the failed commits: every write reads back at once.
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(store->getStringForKey(keyNumber(i).c_str()), valueNumber(i)) << i;
+    }
+    EXPECT_FALSE(store->hasKey("before"));
+    EXPECT_EQ(store->getIntegerForKey("while-full"), 2);
+    EXPECT_EQ(store->getKeys().size(), 52u);
+
+    vfs.clear();
+    EXPECT_TRUE(store->flush());
+    store = reopen();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(store->getStringForKey(keyNumber(i).c_str()), valueNumber(i)) << i;
+    }
+    EXPECT_FALSE(store->hasKey("before"));
+    EXPECT_EQ(store->getIntegerForKey("while-full"), 2);
+    EXPECT_EQ(store->getIntegerForKey("kept"), 1);
+    ASSERT_EQ(_storeLog.size(), 1u); // once for the whole spell of failures
+    EXPECT_NE(_storeLog[0].find("database or disk is full"), std::string::npos) << _storeLog[0];
+}
+
+TEST_F(UserDefaultTest, AStatementFailingMidTransactionLosesNoWrite)
+{
+    FaultVfs vfs;
+    UserDefault* store = UserDefault::getInstance();
+    ASSERT_TRUE(store->isAvailable());
+    // More than the page cache holds, so the transaction's pages go to the log while
+    // the statements run, and the write that fails is a statement's, not the commit's.
+    vfs.fillDiskAfter(1 << 20, SQLITE_IOERR_WRITE);
+    constexpr int kKeys = 40;
+    for (int i = 0; i < kKeys; ++i) {
+        store->setStringForKey(keyNumber(i).c_str(), valueNumber(i, 100000));
+    }
+    EXPECT_FALSE(store->flush());
+    EXPECT_GT(vfs.refusedWrites(), 0);
+    for (int i = 0; i < kKeys; ++i) {
+        ASSERT_EQ(store->getStringForKey(keyNumber(i).c_str()), valueNumber(i, 100000)) << i;
+    }
+    vfs.clear();
+    EXPECT_TRUE(store->flush());
+    store = reopen();
+    for (int i = 0; i < kKeys; ++i) {
+        ASSERT_EQ(store->getStringForKey(keyNumber(i).c_str()), valueNumber(i, 100000)) << i;
+    }
+}
+
+// Root writes to a write-protected file anyway, so the protection is the file system's
+// answer, given through the fault file system.
+TEST_F(UserDefaultTest, AWriteProtectedStoreFileKeepsWritesPendingAndFlushSaysSo)
+{
+    UserDefault::getInstance()->setIntegerForKey("popup_index", 1);
+    ASSERT_TRUE(UserDefault::getInstance()->flush());
+    UserDefault::destroyInstance();
+
+    FaultVfs vfs;
+    vfs.openReadOnly(true);
+    UserDefault* store = UserDefault::getInstance();
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_EQ(store->getIntegerForKey("popup_index"), 1);
+    store->setIntegerForKey("popup_index", 2);
+    EXPECT_EQ(store->getIntegerForKey("popup_index"), 2);
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->getIntegerForKey("popup_index"), 2);
+    ASSERT_EQ(_storeLog.size(), 1u);
+    EXPECT_NE(_storeLog[0].find("readonly"), std::string::npos) << _storeLog[0];
+
+    UserDefault::destroyInstance();
+    vfs.clear();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("popup_index"), 1);
+}
+
+// Runs `body` in a child process without root's rights (as nobody when this is root)
+// and hands back what it returned; nothing when the rights cannot be dropped.
+std::optional<std::string> runUnprivileged(const std::function<std::string()>& body)
+{
+    UserDefault::destroyInstance(); // no connection may cross the fork
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(77);
+        }
+        const std::string result = body();
+        const bool sent = write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        _exit(sent ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+TEST_F(UserDefaultTest, WithoutWriteRightsWritesStayPendingAndTheLogNamesTheFirstError)
+{
+    // A folder the child may enter but not write, and a store file it may only read.
+    UserDefault::getInstance()->setIntegerForKey("popup_index", 1);
+    ASSERT_TRUE(UserDefault::getInstance()->flush());
+    UserDefault::destroyInstance();
+    fs::create_directory(_dir / "closed");
+    fs::create_directory(_dir / "open");
+    fs::copy_file(dbPath(), _dir / "open" / UserDefault::kFileName);
+    fs::permissions(_dir, fs::perms(0755));
+    fs::permissions(_dir / "closed", fs::perms(0555));
+    fs::permissions(_dir / "open", fs::perms(0777));
+    fs::permissions(_dir / "open" / UserDefault::kFileName, fs::perms(0444));
+
+    auto attempt = [this](const char* folder) {
+        return [this, folder] {
+            FileUtils::getInstance()->setWritablePath((_dir / folder).string());
+            _storeLog.clear();
+            UserDefault* store = UserDefault::getInstance();
+            store->setIntegerForKey("popup_index", 2);
+            const int seen = store->getIntegerForKey("popup_index", -1);
+            const bool flushed = store->flush();
+            return std::to_string(seen) + (flushed ? " flushed " : " not flushed ") +
+                   (_storeLog.empty() ? std::string() : _storeLog[0]);
+        };
+    };
+    const std::optional<std::string> closed = runUnprivileged(attempt("closed"));
+    const std::optional<std::string> readOnly = runUnprivileged(attempt("open"));
+    if (!closed || !readOnly) {
+        GTEST_SKIP() << "cannot run without write rights here";
+    }
+    // An unopenable store drops its writes; the log names why, not a later retry's error.
+    EXPECT_EQ(closed->rfind("-1 not flushed ", 0), 0u) << *closed;
+    EXPECT_NE(closed->find("Permission denied"), std::string::npos) << *closed;
+    EXPECT_EQ(closed->find("No such file"), std::string::npos) << *closed;
+    EXPECT_EQ(readOnly->rfind("2 not flushed ", 0), 0u) << *readOnly;
+    EXPECT_EQ(fs::status(_dir / "open" / UserDefault::kFileName).permissions() & fs::perms::owner_write,
+              fs::perms::none);
 }
 
 // What the child has written for a counter value besides the counter itself: several

@@ -99,3 +99,14 @@ TEST_F(CertificateRefreshTest, AnUnreachableVersionPageReportsFalse)
     EXPECT_EQ(checkAndWait(), std::vector<bool>{false});
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/no-such-page"});
 }
+
+TEST_F(CertificateRefreshTest, ABundleBeyondTheSizeCapIsNotFetchedInFull)
+{
+    bundle = std::string((40u << 20), 'z');
+    EXPECT_EQ(checkAndWait(), std::vector<bool>{false});
+    EXPECT_EQ(installed(), "0");
+    EXPECT_FALSE(fileExists(writable() + "ssl.zip"));
+    // The download failed; the unpacker never saw the file.
+    EXPECT_TRUE(driver.logContains("Downloader: " + server.url("/ssl/ssl.zip")));
+    EXPECT_FALSE(driver.logContains("can not open downloaded zip file"));
+}

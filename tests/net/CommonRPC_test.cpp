@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 using namespace nettest;
@@ -168,8 +169,9 @@ TEST_F(CommonRPCTest, AFullReplyIsAppliedMemberByMemberAndItsPicturesFetchedInOr
 
 TEST_F(CommonRPCTest, FailedExchangesReportFalseAndChangeNothing)
 {
+    using namespace std::string_literals;
     const struct {
-        const char* body;
+        std::string body;
         int status;
     } cases[] = {
         {"{}", 200},                             // too short to be a reply
@@ -177,14 +179,20 @@ TEST_F(CommonRPCTest, FailedExchangesReportFalseAndChangeNothing)
         {R"({"popup_period": 3, "status)", 200}, // not JSON
         {R"([{"popup_period": 3}, 1, 2])", 200}, // not an object
         {R"("{\"popup_period\": 3}")", 200},     // a string
+        // The parser would drop a cut byte-order mark and stop at a NUL, taking these for objects.
+        {"\xEF\xBB{}", 200},
+        {"\xEF\xBB\xBF\xBB{\"popup_period\": 3}", 200},
+        {"\xBF{\"popup_period\": 3}", 200},
+        {"{\"popup_period\": 3}\0garbage"s, 200},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(testing::PrintToString(c.body));
         forgetClient();
         LocalServer local;
         serveInit(local, c.body, c.status);
         Util::getInstance()->popupPeriod = 1;
         Util::getInstance()->useBanner = 1;
+        host.banners.clear();
         rpc()->imageQueue = {local.url("/img/left-over.png")};
         EXPECT_EQ(startAndWait(), std::vector<bool>{false});
         EXPECT_EQ(Util::getInstance()->popupPeriod, 1);
@@ -225,6 +233,30 @@ TEST_F(CommonRPCTest, MistypedAndMissingValuesReadAsEmptyOrZero)
     EXPECT_EQ(util->eventInfos[0].interval, 0.0f);
     EXPECT_TRUE(util->popupInfos.empty()); // a list of another type is an empty list
     EXPECT_EQ(server.paths(), (std::vector<std::string>{CommonRPC::kInitPath, "/img/e.png"}));
+}
+
+TEST_F(CommonRPCTest, AWholeByteOrderMarkBeforeTheObjectIsAccepted)
+{
+    serveInit("\xEF\xBB\xBF{\"popup_period\": 3, \"time\": 5}");
+    EXPECT_EQ(startAndWait(), std::vector<bool>{true});
+    EXPECT_EQ(Util::getInstance()->popupPeriod, 3);
+}
+
+TEST_F(CommonRPCTest, WholeNumbersReadAsIntegersAndNumbersBeyondTheIntRangeSaturate)
+{
+    serveInit(R"({"status_info": {"active": 1.0, "version_code": 2147483648, "use_banner": -1e12,
+                                  "use_interstitial": 3e0},
+                  "more_info": {"view_order": 18446744073709551615, "package": "p"},
+                  "popup_period": -2147483649, "review_period": 7.25, "time": 5})");
+    Util* util = Util::getInstance();
+    EXPECT_EQ(startAndWait(), std::vector<bool>{true});
+    EXPECT_EQ(util->activeStatus, 1);
+    EXPECT_EQ(util->latestVersionCode, std::numeric_limits<int>::max());
+    EXPECT_EQ(util->useBanner, std::numeric_limits<int>::min());
+    EXPECT_EQ(util->useInterstitial, 3);
+    EXPECT_EQ(util->moreViewOrder, std::numeric_limits<int>::max());
+    EXPECT_EQ(util->popupPeriod, std::numeric_limits<int>::min());
+    EXPECT_EQ(util->reviewPeriod, 0); // a fraction is no integer
 }
 
 TEST_F(CommonRPCTest, ADismissedEventStaysHiddenUntilTheServerTimePassesItsMark)

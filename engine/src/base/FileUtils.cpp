@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace engine {
 namespace {
 
@@ -82,6 +84,55 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
         }
     }
     return "";
+}
+
+std::string FileUtils::fullPathBeside(const std::string& assetFullPath, const std::string& name) const
+{
+    if (name.empty() || isAbsolutePath(name)) {
+        return "";
+    }
+    std::string root;
+    for (const auto& dir : _searchPaths) {
+        if (assetFullPath.compare(0, dir.size(), dir) == 0 && dir.size() > root.size()) {
+            root = dir;
+        }
+    }
+    if (root.empty()) {
+        const size_t slash = assetFullPath.find_last_of('/');
+        root = slash == std::string::npos ? std::string() : assetFullPath.substr(0, slash + 1);
+    }
+    const std::string inner = assetFullPath.substr(root.size());
+    const size_t slash = inner.find_last_of('/');
+    const std::string joined =
+        (slash == std::string::npos ? std::string() : inner.substr(0, slash + 1)) + name;
+
+    // By name, not through the file system: the packaged assets of a phone have no links.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t end = joined.find('/', start);
+        if (end == std::string::npos) {
+            end = joined.size();
+        }
+        const std::string part = joined.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) {
+                return "";
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) {
+        return "";
+    }
+    std::string path = root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        path += (i ? "/" : "") + parts[i];
+    }
+    return path;
 }
 
 bool FileUtils::isFileExist(const std::string& name) const

@@ -83,6 +83,7 @@ struct Downloader::Transfer final : CurlMultiWorker::Job {
     Clock::time_point lastData; // when the body last moved (or the transfer began)
     int64_t received = 0;
     bool badStatus = false; // the status was not 2xx when the body began
+    bool tooLarge = false;  // the body was announced or grew beyond hints.maxBytes
     int fileError = 0;      // errno of a failed write
 };
 
@@ -102,6 +103,14 @@ CURL* Downloader::Transfer::begin()
         refused("cannot create a transfer");
         return nullptr;
     }
+    if (hints.totalTimeoutSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(hints.totalTimeoutSeconds));
+    }
+    if (hints.maxBytes > 0) {
+        // libcurl refuses an announced size beyond it before the body; writeBody
+        // counts what arrives without an announcement.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(hints.maxBytes));
+    }
     lastData = Clock::now();
     return easy;
 }
@@ -120,6 +129,10 @@ size_t Downloader::Transfer::writeBody(char* data, size_t size, size_t count, vo
         }
         curl_off_t expected = -1;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        if (transfer.hints.maxBytes > 0 && expected > transfer.hints.maxBytes) {
+            transfer.tooLarge = true;
+            return 0;
+        }
         transfer.progress->expected.store(expected >= 0 ? expected : -1);
         transfer.file = std::fopen(transfer.tempPath.c_str(), "wb");
         if (transfer.file == nullptr) {
@@ -127,6 +140,11 @@ size_t Downloader::Transfer::writeBody(char* data, size_t size, size_t count, vo
             return 0;
         }
         transfer.created = true;
+    }
+    if (transfer.hints.maxBytes > 0 &&
+        transfer.received + static_cast<int64_t>(length) > transfer.hints.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;
     }
     if (std::fwrite(data, 1, length, transfer.file) != length) {
         transfer.fileError = errno != 0 ? errno : EIO;
@@ -147,6 +165,12 @@ void Downloader::Transfer::finish(CURL*, CURLcode result)
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (fileError != 0) {
         fail("cannot write " + tempPath, fileError);
+    } else if (tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        outcome = {false, DownloadTask::kErrorTransfer, CURLE_FILESIZE_EXCEEDED,
+                   "more than " + std::to_string(hints.maxBytes) + " bytes"};
+    } else if (result == CURLE_OPERATION_TIMEDOUT && hints.totalTimeoutSeconds > 0) {
+        outcome = {false, DownloadTask::kErrorTransfer, CURLE_OPERATION_TIMEDOUT,
+                   "not done within " + std::to_string(hints.totalTimeoutSeconds) + " s"};
     } else if (badStatus || (result == CURLE_OK && (status < 200 || status > 299))) {
         outcome = {false, DownloadTask::kErrorHttpStatus, static_cast<int>(status),
                    "server answered " + std::to_string(status)};

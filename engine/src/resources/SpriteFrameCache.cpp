@@ -151,12 +151,6 @@ bool fitsTexture(const FrameData& f, const Texture2D* texture)
            r.origin.y + spanY <= static_cast<float>(texture->getPixelsHigh()) + kEdgeSlack;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string stemOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -243,7 +237,13 @@ bool SpriteFrameCache::load(const std::string& plist, Texture2D* texture, const 
             if (name.empty()) {
                 file = stemOf(fullPath) + ".png";
             } else {
-                file = FileUtils::isAbsolutePath(name) ? name : folderOf(fullPath) + name;
+                // The sheet is data: its name must not reach files outside the assets.
+                file = FileUtils::getInstance()->fullPathBeside(fullPath, name);
+                if (file.empty()) {
+                    log("SpriteFrameCache: %s: texture \"%s\" lies outside the asset folders; not loaded",
+                        plist.c_str(), name.c_str());
+                    return false;
+                }
             }
         }
         texture = TextureCache::getInstance()->addImage(file);

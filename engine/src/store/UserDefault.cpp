@@ -10,12 +10,25 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
+
+// One stored value as its SQLite type says, whether it comes from the database or
+// from a write not yet committed. SQLITE_NULL in `type` marks a pending delete.
+struct UserDefault::Value {
+    int type = SQLITE_NULL;
+    long long whole = 0; // SQLITE_INTEGER
+    double real = 0.0;   // SQLITE_FLOAT
+    std::string text;    // SQLITE_TEXT, SQLITE_BLOB
+};
+
 namespace {
 
 UserDefault* s_instance = nullptr;
@@ -62,6 +75,24 @@ bool pathExists(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+// SQLite opens the file for writing and, when that fails, for reading; the error it
+// keeps is the second attempt's ("No such file or directory" in a folder without
+// write permission). This repeats the first attempt to name the real reason; "" when
+// it succeeds (a file it made is removed again).
+std::string firstOpenError(const std::string& path)
+{
+    const bool existed = pathExists(path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    if (!existed) {
+        ::unlink(path.c_str());
+    }
+    return "";
 }
 
 bool wholeInteger(std::string_view text, long long& out)
@@ -135,23 +166,65 @@ std::string_view columnText(sqlite3_stmt* statement, int column)
     return text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view();
 }
 
-// The stored value as a double, for every numeric read; false when it is no number.
-// The type is asked for once by the caller: SQLite leaves it undefined after a read
-// under another type.
-bool columnNumber(sqlite3_stmt* statement, int type, double& out)
+using Value = UserDefault::Value;
+
+// The type is asked for once: SQLite leaves it undefined after a read under another type.
+Value columnValue(sqlite3_stmt* statement, int column)
 {
-    switch (type) {
+    Value value;
+    value.type = sqlite3_column_type(statement, column);
+    switch (value.type) {
     case SQLITE_INTEGER:
-        out = static_cast<double>(sqlite3_column_int64(statement, 0));
+        value.whole = sqlite3_column_int64(statement, column);
+        break;
+    case SQLITE_FLOAT:
+        value.real = sqlite3_column_double(statement, column);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        value.text = std::string(columnText(statement, column));
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+// The stored value as a double, for every numeric read; false when it is no number.
+bool numberOf(const Value& value, double& out)
+{
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        out = static_cast<double>(value.whole);
         return true;
     case SQLITE_FLOAT:
-        out = sqlite3_column_double(statement, 0);
+        out = value.real;
         return true;
     case SQLITE_TEXT:
     case SQLITE_BLOB:
-        return wholeNumber(columnText(statement, 0), out);
+        return wholeNumber(value.text, out);
     default:
         return false;
+    }
+}
+
+void bindValue(sqlite3_stmt* statement, int index, const Value& value)
+{
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(statement, index, value.whole);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(statement, index, value.real);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob(statement, index, value.text.data(), static_cast<int>(value.text.size()),
+                          SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_text(statement, index, value.text.data(), static_cast<int>(value.text.size()),
+                          SQLITE_STATIC);
+        break;
     }
 }
 
@@ -177,7 +250,7 @@ void UserDefault::destroyInstance()
     s_instance = nullptr;
 }
 
-UserDefault::UserDefault(std::string path) : _path(std::move(path)) {}
+UserDefault::UserDefault(std::string path) : _path(std::move(path)), _pending(std::make_unique<Pending>()) {}
 
 UserDefault::~UserDefault()
 {
@@ -214,7 +287,10 @@ UserDefault::OpenResult UserDefault::tryOpen(std::string& reason)
 {
     auto fail = [&](int code) {
         reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
-        if (const int systemError = _db ? sqlite3_system_errno(_db) : 0; systemError != 0) {
+        const std::string first = (code & 0xff) == SQLITE_CANTOPEN ? firstOpenError(_path) : std::string();
+        if (!first.empty()) {
+            reason += " (" + first + ")";
+        } else if (const int systemError = _db ? sqlite3_system_errno(_db) : 0; systemError != 0) {
             reason += std::string(" (") + std::strerror(systemError) + ")";
         }
         return meansUnreadableContents(code) ? OpenResult::kUnreadable : OpenResult::kUnavailable;
@@ -326,16 +402,30 @@ bool UserDefault::moveAside(std::string& movedTo, std::string& error)
     return true;
 }
 
+// Writes wait here, in key order, until a commit has taken all of them: SQLite rolls a
+// transaction back by itself on some failures (a full disk, an I/O error), so an open
+// transaction cannot be what keeps them.
+struct UserDefault::Pending {
+    std::map<std::string, Value> values;
+};
+
 template <typename Fn> bool UserDefault::readValue(const char* key, Fn&& fn)
 {
     if (!_db || !key) {
         return false;
     }
+    if (const auto pending = _pending->values.find(key); pending != _pending->values.end()) {
+        if (pending->second.type == SQLITE_NULL) {
+            return false;
+        }
+        fn(pending->second);
+        return true;
+    }
     bindKey(_select, key);
     const int rc = sqlite3_step(_select);
     const bool found = rc == SQLITE_ROW;
     if (found) {
-        fn(_select);
+        fn(columnValue(_select, 0));
     } else if (rc != SQLITE_DONE) {
         logFailure("read", rc);
     }
@@ -344,34 +434,12 @@ template <typename Fn> bool UserDefault::readValue(const char* key, Fn&& fn)
     return found;
 }
 
-template <typename Bind> void UserDefault::writeValue(const char* key, Bind&& bindValue)
+void UserDefault::writeValue(const char* key, Value value)
 {
-    if (!_db || !key || !beginPending()) {
+    if (!_db || !key) {
         return;
     }
-    bindKey(_upsert, key);
-    bindValue(_upsert);
-    const int rc = sqlite3_step(_upsert);
-    if (rc != SQLITE_DONE) {
-        logFailure("write", rc);
-    }
-    sqlite3_reset(_upsert);
-    sqlite3_clear_bindings(_upsert);
-}
-
-bool UserDefault::beginPending()
-{
-    // Asking SQLite rather than keeping a flag: a failed statement may have rolled the
-    // transaction back on its own.
-    if (!sqlite3_get_autocommit(_db)) {
-        return true;
-    }
-    const int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        logFailure("begin a write", rc);
-        return false;
-    }
-    return true;
+    _pending->values[key] = std::move(value);
 }
 
 void UserDefault::logFailure(const char* action, int code)
@@ -389,14 +457,39 @@ bool UserDefault::flush()
     if (!_db) {
         return false;
     }
-    if (sqlite3_get_autocommit(_db)) {
+    if (_pending->values.empty()) {
         return true;
     }
-    const int rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        logFailure("commit", rc);
+    auto failed = [&](const char* action, int rc) {
+        logFailure(action, rc);
+        // Whatever SQLite kept of the transaction goes; the writes stay pending.
+        if (!sqlite3_get_autocommit(_db)) {
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return false;
+    };
+    int rc = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return failed("begin a write", rc);
     }
+    for (const auto& [key, value] : _pending->values) {
+        sqlite3_stmt* statement = value.type == SQLITE_NULL ? _delete : _upsert;
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (value.type != SQLITE_NULL) {
+            bindValue(statement, 2, value);
+        }
+        rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) {
+            return failed(value.type == SQLITE_NULL ? "delete" : "write", rc);
+        }
+    }
+    rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return failed("commit", rc);
+    }
+    _pending->values.clear();
     _failureLogged = false;
     return true;
 }
@@ -404,14 +497,13 @@ bool UserDefault::flush()
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 {
     bool value = defaultValue;
-    readValue(key, [&](sqlite3_stmt* statement) {
-        const int type = sqlite3_column_type(statement, 0);
+    readValue(key, [&](const Value& stored) {
         double number = 0.0;
-        if (type == SQLITE_TEXT && columnText(statement, 0) == "true") {
+        if (stored.type == SQLITE_TEXT && stored.text == "true") {
             value = true;
-        } else if (type == SQLITE_TEXT && columnText(statement, 0) == "false") {
+        } else if (stored.type == SQLITE_TEXT && stored.text == "false") {
             value = false;
-        } else if (columnNumber(statement, type, number)) {
+        } else if (numberOf(stored, number)) {
             value = number != 0.0;
         }
     });
@@ -421,16 +513,15 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 {
     int value = defaultValue;
-    readValue(key, [&](sqlite3_stmt* statement) {
-        const int type = sqlite3_column_type(statement, 0);
+    readValue(key, [&](const Value& stored) {
         long long whole = 0;
         double number = 0.0;
-        if (type == SQLITE_INTEGER) {
-            value = clampToInt(static_cast<long long>(sqlite3_column_int64(statement, 0)));
-        } else if (type == SQLITE_TEXT && wholeInteger(columnText(statement, 0), whole)) {
+        if (stored.type == SQLITE_INTEGER) {
+            value = clampToInt(stored.whole);
+        } else if (stored.type == SQLITE_TEXT && wholeInteger(stored.text, whole)) {
             // Parsed as an integer first: a double would round 19-digit texts.
             value = clampToInt(whole);
-        } else if (columnNumber(statement, type, number) && !std::isnan(number)) {
+        } else if (numberOf(stored, number) && !std::isnan(number)) {
             value = clampToInt(number);
         }
     });
@@ -451,9 +542,9 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue)
 double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 {
     double value = defaultValue;
-    readValue(key, [&](sqlite3_stmt* statement) {
+    readValue(key, [&](const Value& stored) {
         double number = 0.0;
-        if (columnNumber(statement, sqlite3_column_type(statement, 0), number)) {
+        if (numberOf(stored, number)) {
             value = number;
         }
     });
@@ -463,17 +554,17 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
 {
     std::string value = defaultValue;
-    readValue(key, [&](sqlite3_stmt* statement) {
-        switch (sqlite3_column_type(statement, 0)) {
+    readValue(key, [&](const Value& stored) {
+        switch (stored.type) {
         case SQLITE_INTEGER:
-            value = std::to_string(sqlite3_column_int64(statement, 0));
+            value = std::to_string(stored.whole);
             break;
         case SQLITE_FLOAT:
-            value = shortestText(sqlite3_column_double(statement, 0));
+            value = shortestText(stored.real);
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            value = std::string(columnText(statement, 0));
+            value = stored.text;
             break;
         default:
             break;
@@ -497,13 +588,13 @@ void UserDefault::notifyWrite(const char* key, const std::string& value)
 void UserDefault::setBoolForKey(const char* key, bool value)
 {
     notifyWrite(key, value ? "true" : "false");
-    writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value ? 1 : 0); });
+    writeValue(key, Value{SQLITE_INTEGER, value ? 1 : 0, 0.0, {}});
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value)
 {
     notifyWrite(key, std::to_string(value));
-    writeValue(key, [&](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 2, value); });
+    writeValue(key, Value{SQLITE_INTEGER, value, 0.0, {}});
 }
 
 void UserDefault::setFloatForKey(const char* key, float value)
@@ -520,42 +611,26 @@ void UserDefault::setDoubleForKey(const char* key, double value)
 
 void UserDefault::writeDouble(const char* key, double value)
 {
-    writeValue(key, [&](sqlite3_stmt* statement) {
-        if (std::isnan(value)) {
-            // SQLite stores a NaN REAL as NULL; the text reads back as NaN.
-            sqlite3_bind_text(statement, 2, "nan", -1, SQLITE_STATIC);
-        } else {
-            sqlite3_bind_double(statement, 2, value);
-        }
-    });
+    // SQLite stores a NaN REAL as NULL; the text reads back as NaN.
+    writeValue(key,
+               std::isnan(value) ? Value{SQLITE_TEXT, 0, 0.0, "nan"} : Value{SQLITE_FLOAT, 0, value, {}});
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& value)
 {
     notifyWrite(key, value);
-    writeValue(key, [&](sqlite3_stmt* statement) {
-        sqlite3_bind_text(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    });
+    writeValue(key, Value{SQLITE_TEXT, 0, 0.0, value});
 }
 
 void UserDefault::deleteValueForKey(const char* key)
 {
     notifyWrite(key, "");
-    if (!_db || !key || !beginPending()) {
-        return;
-    }
-    bindKey(_delete, key);
-    const int rc = sqlite3_step(_delete);
-    if (rc != SQLITE_DONE) {
-        logFailure("delete", rc);
-    }
-    sqlite3_reset(_delete);
-    sqlite3_clear_bindings(_delete);
+    writeValue(key, Value{});
 }
 
 bool UserDefault::hasKey(const char* key)
 {
-    return readValue(key, [](sqlite3_stmt*) {});
+    return readValue(key, [](const Value&) {});
 }
 
 std::vector<std::string> UserDefault::getKeys()
@@ -572,7 +647,29 @@ std::vector<std::string> UserDefault::getKeys()
         logFailure("list keys", rc);
     }
     sqlite3_reset(_keys);
-    return keys;
+    if (_pending->values.empty()) {
+        return keys;
+    }
+    // Both lists are in byte order (std::string compares as memcmp does, as SQLite's
+    // BINARY collation): merge the pending writes in.
+    std::vector<std::string> merged;
+    merged.reserve(keys.size() + _pending->values.size());
+    auto stored = keys.begin();
+    for (const auto& [key, value] : _pending->values) {
+        for (; stored != keys.end() && *stored < key; ++stored) {
+            merged.push_back(std::move(*stored));
+        }
+        if (stored != keys.end() && *stored == key) {
+            ++stored;
+        }
+        if (value.type != SQLITE_NULL) {
+            merged.push_back(key);
+        }
+    }
+    for (; stored != keys.end(); ++stored) {
+        merged.push_back(std::move(*stored));
+    }
+    return merged;
 }
 
 } // namespace engine

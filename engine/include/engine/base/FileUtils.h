@@ -20,6 +20,12 @@ public:
 
     // The full path of an existing file or directory, or "" when no search path holds it.
     std::string fullPathForFilename(const std::string& name) const;
+    // Where a name written inside an asset (a sheet's texture, an atlas page) points:
+    // `name` taken relative to the folder of the asset at `assetFullPath`, "." and ".."
+    // worked out by name, kept inside the search path that holds the asset (or, for an
+    // asset outside every search path, inside its own folder). "" when the name is
+    // absolute or climbs out; a file need not exist there.
+    std::string fullPathBeside(const std::string& assetFullPath, const std::string& name) const;
     bool isFileExist(const std::string& name) const;
     bool isDirectoryExist(const std::string& path) const;
 

@@ -9,6 +9,9 @@
 // last report, the total so far and the expected total (the Content-Length, or -1
 // when the server sent none); the last report before success always carries the
 // final total. Failures are logged once, naming the address and the destination.
+// The hints bound a transfer: a connect time-out, a stall time-out, and optionally a
+// time limit on the whole and a size cap (an announced size beyond it fails before
+// the body, a body growing beyond it fails there), each an onTaskError.
 //
 // Owned by its creator; destroying it cancels every transfer, removes their
 // temporaries, and no hook runs afterwards. A hook may destroy the downloader. Main
@@ -38,8 +41,12 @@ struct DownloadTask {
 
 struct DownloaderHints {
     int connectTimeoutSeconds = 30;
-    // A transfer that receives nothing for this long fails; there is no limit on the whole.
+    // A transfer that receives nothing for this long fails.
     int stallTimeoutSeconds = 60;
+    // A transfer still running this long after it began fails; 0: no limit on the whole.
+    int totalTimeoutSeconds = 0;
+    // A body announced or grown beyond this many bytes fails without being kept; 0: no cap.
+    int64_t maxBytes = 0;
 };
 
 class Downloader {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
     static constexpr size_t kMaxBodyBytes = size_t{32} << 20;
     static constexpr int kDefaultConnectTimeoutSeconds = 30;
     static constexpr int kDefaultReadTimeoutSeconds = 60;
+    // The certificate bundle's download (a file, through the downloader): all of it
+    // within this long, and no larger than this.
+    static constexpr int kBundleTotalTimeoutSeconds = 120;
+    static constexpr int64_t kBundleMaxBytes = int64_t{32} << 20;
 
     static HttpClient* getInstance();
     static void destroyInstance();

@@ -24,7 +24,8 @@ public:
     static SpriteFrameCache* getInstance();
 
     // Loads the frames of `plist`. The texture is the metadata's realTextureFileName
-    // or textureFileName in the plist's folder, else the plist's stem with ".png".
+    // or textureFileName in the plist's folder (refused, with a log line, when it is absolute
+    // or climbs out of the search path holding the plist), else the plist's stem with ".png".
     // True when the sheet is loaded (now or before); loading it again changes nothing.
     bool addSpriteFramesWithFile(const std::string& plist);
     // The same with the texture named explicitly (found through the search paths; empty

@@ -1,13 +1,17 @@
 // The app's persistent settings: typed values (bool, int, float, double, string)
 // under string keys, kept in one SQLite database, "UserDefault.sqlite", in the
 // writable directory. The process owns the one instance (getInstance opens it on first
-// use, destroyInstance commits and closes it). Writes go into an open transaction and
-// are visible to reads at once; flush commits them, and once it returns they survive
-// the death of the process (write-ahead log, synced on commit).
+// use, destroyInstance commits and closes it). Writes are kept pending in memory and
+// are visible to reads at once; flush commits all of them in one transaction, and once
+// it returns true they survive the death of the process (write-ahead log, synced on
+// commit). A commit that fails or is rolled back (a full disk, an I/O error, a
+// write-protected file) leaves every write pending and flush returns false; the next
+// flush tries again. Writes still pending when the process ends are lost.
 //
 // How it fails: it never throws and never stops the app. A database that cannot be
 // opened (no writable directory, no permission) gives the defaults and drops writes,
-// with one log line naming the file and the reason. A file that is not a readable
+// with one log line naming the file and the reason of the first failed attempt. A
+// failing commit logs one line until a flush succeeds again. A file that is not a readable
 // database is renamed to "UserDefault.sqlite.corrupt-<time>-<n>" (never deleted or
 // overwritten), logged once, and the store starts empty. Main thread only.
 //
@@ -20,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +57,9 @@ public:
     void setStringForKey(const char* key, const std::string& value);
     void deleteValueForKey(const char* key);
 
-    // Commits the writes made since the last flush; false when the commit failed (the
-    // writes stay pending, a later flush tries again) or the store is unavailable.
+    // Commits the writes made since the last successful flush; true only when every
+    // write so far is on disk. False when the commit failed (the writes stay pending, a
+    // later flush tries again) or the store is unavailable.
     bool flush();
 
     bool hasKey(const char* key);
@@ -73,6 +79,9 @@ public:
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
 
+    // One value in the form it is kept in (only the source knows it).
+    struct Value;
+
 private:
     enum class OpenResult { kOk, kUnreadable, kUnavailable };
 
@@ -84,11 +93,12 @@ private:
     void close();
     bool moveAside(std::string& movedTo, std::string& error);
 
-    // Runs fn(statement) on the key's row; false when the key is absent.
+    struct Pending;
+
+    // Runs fn(value) on the key's value, pending or stored; false when the key is absent.
     template <typename Fn> bool readValue(const char* key, Fn&& fn);
-    // Binds key and value (bindValue binds parameter 2) and stores them.
-    template <typename Bind> void writeValue(const char* key, Bind&& bindValue);
-    bool beginPending();
+    // Keeps the value (a Value of this source) pending for the next flush.
+    void writeValue(const char* key, Value value);
     static void notifyWrite(const char* key, const std::string& value);
     // Every float is exactly a double, so the REAL column gives back the same float.
     void writeDouble(const char* key, double value);
@@ -100,6 +110,7 @@ private:
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _keys = nullptr;
+    std::unique_ptr<Pending> _pending; // writes no commit has taken yet
     // One line until the next successful flush: a store whose disk is full would
     // otherwise log on every write.
     bool _failureLogged = false;
