@@ -57,7 +57,10 @@ TestDriver::TestDriver(const Options& options)
     : _assetRoot(options.assetRoot.empty() ? defaultAssetRoot() : options.assetRoot), _strict(options.strict)
 {
     setLogToStderr(false);
-    _logSink = addLogSink([this](const std::string& line) { _log.push_back(line); });
+    _logSink = addLogSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(_logMutex);
+        _log.push_back(line);
+    });
     setMissingAssetHandler([this](const std::string& kind, const std::string& name) {
         _missing.push_back(kind + ": " + name);
         if (_strict) {
@@ -209,8 +212,21 @@ std::vector<Node*> TestDriver::findAllByName(const std::string& name, Node* root
     return found;
 }
 
+std::vector<std::string> TestDriver::logLines() const
+{
+    std::lock_guard<std::mutex> lock(_logMutex);
+    return _log;
+}
+
+void TestDriver::clearLog()
+{
+    std::lock_guard<std::mutex> lock(_logMutex);
+    _log.clear();
+}
+
 bool TestDriver::logContains(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lock(_logMutex);
     for (const std::string& line : _log) {
         if (line.find(text) != std::string::npos) {
             return true;

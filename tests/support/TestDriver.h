@@ -10,6 +10,7 @@
 #include "engine/base/Types.h"
 #include "engine/scene/EventDispatcher.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,10 @@ public:
     engine::Node* findByName(const std::string& name, engine::Node* root = nullptr) const;
     std::vector<engine::Node*> findAllByName(const std::string& name, engine::Node* root = nullptr) const;
 
-    const std::vector<std::string>& logLines() const { return _log; }
+    // Worker threads log too: the lines are copied out under the log's lock.
+    std::vector<std::string> logLines() const;
     bool logContains(const std::string& text) const;
-    void clearLog() { _log.clear(); }
+    void clearLog();
 
     const std::vector<engine::AudioLogEntry>& audioLog() const;
     // The files of the sounds playing or paused now.
@@ -106,7 +108,8 @@ private:
     std::string _writablePath;
     bool _strict;
     int _logSink = 0;
-    std::vector<std::string> _log;
+    mutable std::mutex _logMutex;
+    std::vector<std::string> _log; // guarded by _logMutex
     std::vector<std::string> _missing;
 };
 
