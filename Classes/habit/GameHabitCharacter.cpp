@@ -2,6 +2,7 @@
 
 #include "habit/HabitFormat.h"
 #include "habit/WakeupLayer.h"
+#include "habit/WashFaceLayer.h"
 
 #include "app/Util.h"
 
@@ -38,7 +39,7 @@ constexpr float kNextStageStart = 3.0f; // the new stage begins
 // index: the stage class, its folder, its holder's z-order, its item slots.
 const GameHabitCharacter::StageEntry GameHabitCharacter::kStages[kStageCount] = {
     {"WakeupLayer", "1/", &stageFactory<WakeupLayer>, 4, 4},
-    {"WashFaceLayer", "2/", nullptr, 3, 4},
+    {"WashFaceLayer", "2/", &stageFactory<WashFaceLayer>, 3, 4},
     {"EatLayer", "3/", nullptr, 2, 6},
     {"BrushTeethLayer", "4/", nullptr, 1, 3},
     {"PoopooLayer", "5/", nullptr, 0, 4},
