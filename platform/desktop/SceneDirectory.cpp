@@ -5,7 +5,9 @@
 #include "app/LogoScene.h"
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
+#include "habit/GameHabitCharacter.h"
 
+#include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
 
 #include <cstdlib>
@@ -27,6 +29,29 @@ std::string demangled(const std::type_info& type)
     return result;
 }
 
+// The habit scene keeps the design size the sketch scene before it set; opened
+// directly it needs that size set here.
+void useHabitDesignSize()
+{
+    engine::Director::getInstance()->setDesignResolutionSize(1024, 614, engine::ResolutionPolicy::EXACT_FIT);
+}
+
+engine::Scene* habitScene()
+{
+    useHabitDesignSize();
+    return GameHabitCharacter::createScene();
+}
+
+// One habit stage started alone: the habit scene without its opening, that stage
+// first. A stage's entry is {"ItsClass", &habitStage<its index>, kHabitScene}.
+template <int Stage> engine::Scene* habitStage()
+{
+    useHabitDesignSize();
+    return GameHabitCharacter::createSceneFromStage(Stage);
+}
+
+const char* const kHabitScene = "GameHabitCharacter";
+
 } // namespace
 
 const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
@@ -35,6 +60,9 @@ const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
         {"LogoScene", &LogoScene::createScene},
         {"MainScene", &MainScene::createScene},
         {"PrivacyPopupScene", &PrivacyPopupScene::createScene},
+        {"GameHabitCharacter", &habitScene},
+        {"WakeupLayer", &habitStage<0>, kHabitScene},
+        {"WashFaceLayer", &habitStage<1>, kHabitScene},
     };
     return kEntries;
 }

@@ -20,6 +20,9 @@ public:
     struct Entry {
         const char* name;
         Factory create;
+        // The scene it opens when that is not `name`: a habit stage started alone
+        // runs inside the habit scene ("GameHabitCharacter").
+        const char* shows = nullptr;
     };
 
     // Every entry, in the order `--list-scenes` prints them.

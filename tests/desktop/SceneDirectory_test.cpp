@@ -15,7 +15,7 @@ TEST(SceneDirectoryTest, EveryNameOpensTheSceneOfThatName)
     for (const auto& entry : SceneDirectory::entries()) {
         testing_support::GameDriver driver;
         driver.runScene(entry.create());
-        EXPECT_EQ(SceneDirectory::nameOf(driver.runningScene()), entry.name);
+        EXPECT_EQ(SceneDirectory::nameOf(driver.runningScene()), entry.shows ? entry.shows : entry.name);
         EXPECT_EQ(SceneDirectory::find(entry.name), &entry);
     }
     EXPECT_EQ(SceneDirectory::find("NoSuchScene"), nullptr);
