@@ -244,6 +244,7 @@ TEST_F(WakeupTest, ThreeHundredTickleMovesWakeTheCharacterAndTheStageEndsFourSec
     const Vec2 bed = centreOf(wake->bedPictures[0]);
     driver.touchMoved(bed + Vec2(10, 0));
     EXPECT_TRUE(wake->tickleDone);
+    driver.step(); // the stage's update of the next frame sees the tickling done
     EXPECT_EQ(wake->gameState, 5);
     EXPECT_TRUE(scene->stageOver);
     EXPECT_EQ(logCount("cardFormat"), 4);

@@ -220,6 +220,7 @@ TEST_F(WashFaceTest, LatherNeedsThirtyBubblesKeptApartAndOffTheMouthAndEyes)
     driver.touchMoved(spots[29]);
     EXPECT_TRUE(wash->latherDone);
     EXPECT_EQ(wash->bubbleCount, 30);
+    driver.step(); // the stage's update of the next frame sees the thirtieth bubble
     EXPECT_EQ(wash->gameState, 3); // the soap goes back at once
     EXPECT_FALSE(wash->soapInHand);
     EXPECT_TRUE(wash->soap->isVisible());
@@ -290,6 +291,7 @@ TEST_F(WashFaceTest, PlayedThroughTheFourStepsAwardFourCardsAndTheStageEndsFourS
     driver.touchMoved(kFace + Vec2(5, 5));
     EXPECT_FLOAT_EQ(wash->wetness, 0.0f);
     EXPECT_EQ(wash->wetFacePicture->getOpacity(), 0);
+    driver.step(); // the stage's update of the next frame sees the face dry
     EXPECT_EQ(wash->gameState, 5);
     EXPECT_EQ(logCount("cardFormat"), 4);
     EXPECT_EQ(animation(), "10");
