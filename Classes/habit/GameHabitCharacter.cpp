@@ -5,6 +5,7 @@
 #include "habit/HabitFormat.h"
 #include "habit/PoopooLayer.h"
 #include "habit/WakeupLayer.h"
+#include "habit/WashFaceLayer.h"
 
 #include "app/Util.h"
 
@@ -41,7 +42,7 @@ constexpr float kNextStageStart = 3.0f; // the new stage begins
 // index: the stage class, its folder, its holder's z-order, its item slots.
 const GameHabitCharacter::StageEntry GameHabitCharacter::kStages[kStageCount] = {
     {"WakeupLayer", "1/", &stageFactory<WakeupLayer>, 4, 4},
-    {"WashFaceLayer", "2/", nullptr, 3, 4},
+    {"WashFaceLayer", "2/", &stageFactory<WashFaceLayer>, 3, 4},
     {"EatLayer", "3/", &stageFactory<EatLayer>, 2, 6},
     {"BrushTeethLayer", "4/", &stageFactory<BrushTeethLayer>, 1, 3},
     {"PoopooLayer", "5/", &stageFactory<PoopooLayer>, 0, 4},
