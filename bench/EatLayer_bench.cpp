@@ -34,7 +34,7 @@ EatLayer* startEatingStage()
     AudioBackend::reset();
     const std::filesystem::path writable = std::filesystem::temp_directory_path() / "eat_bench";
     std::filesystem::create_directories(writable);
-    FileUtils::getInstance()->setSearchPaths({std::string(STORY_BINARY_DIR) + "/assets/"});
+    FileUtils::getInstance()->setSearchPaths({STORY_ASSET_DIR});
     FileUtils::getInstance()->setWritablePath(writable.string() + "/");
     UserDefault::destroyInstance();
     director->setDesignResolutionSize(1024, 614, ResolutionPolicy::EXACT_FIT);
