@@ -135,6 +135,7 @@ TEST_F(SequencerTest, StagesThatAreNotThereAreSkippedAndTheEndingFollowsTheLastT
         }
     }
     if (scene->stageIndex < 5) {
+        holder->release();
         GTEST_SKIP() << "a later stage exists: the ending follows it";
     }
     driver.advance(2.9);
