@@ -5,6 +5,7 @@
 #include "habit/WakeupLayer.h"
 #include "habit/WashFaceLayer.h"
 
+#include "engine/actions/Actions.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 
@@ -161,7 +162,11 @@ TEST_F(SequencerTest, AfterTheFifthStageTheEndingOpensAtOnceAndItsHolderGoesWith
     driver.advance(2.1);
     ASSERT_EQ(scene->cardCount, 1);
 
-    last->endGame();
+    // As the stages end: from a delayed call on the stage, whose holder then goes.
+    last->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([last] { last->endGame(); })));
+    driver.advance(0.45);
+    EXPECT_FALSE(endingOpened());
+    driver.advance(0.1);
     EXPECT_TRUE(endingOpened());
     EXPECT_EQ(scene->cardCount, 0);
     EXPECT_EQ(holder->getParent(), nullptr);
