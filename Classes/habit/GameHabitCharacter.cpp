@@ -1,6 +1,9 @@
 #include "habit/GameHabitCharacter.h"
 
+#include "habit/BrushTeethLayer.h"
+#include "habit/EatLayer.h"
 #include "habit/HabitFormat.h"
+#include "habit/PoopooLayer.h"
 #include "habit/WakeupLayer.h"
 #include "habit/WashFaceLayer.h"
 
@@ -40,9 +43,9 @@ constexpr float kNextStageStart = 3.0f; // the new stage begins
 const GameHabitCharacter::StageEntry GameHabitCharacter::kStages[kStageCount] = {
     {"WakeupLayer", "1/", &stageFactory<WakeupLayer>, 4, 4},
     {"WashFaceLayer", "2/", &stageFactory<WashFaceLayer>, 3, 4},
-    {"EatLayer", "3/", nullptr, 2, 6},
-    {"BrushTeethLayer", "4/", nullptr, 1, 3},
-    {"PoopooLayer", "5/", nullptr, 0, 4},
+    {"EatLayer", "3/", &stageFactory<EatLayer>, 2, 6},
+    {"BrushTeethLayer", "4/", &stageFactory<BrushTeethLayer>, 1, 3},
+    {"PoopooLayer", "5/", &stageFactory<PoopooLayer>, 0, 4},
 };
 
 Scene* GameHabitCharacter::createScene()

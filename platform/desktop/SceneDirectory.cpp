@@ -63,6 +63,9 @@ const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
         {"GameHabitCharacter", &habitScene},
         {"WakeupLayer", &habitStage<0>, kHabitScene},
         {"WashFaceLayer", &habitStage<1>, kHabitScene},
+        {"EatLayer", &habitStage<2>, kHabitScene},
+        {"BrushTeethLayer", &habitStage<3>, kHabitScene},
+        {"PoopooLayer", &habitStage<4>, kHabitScene},
     };
     return kEntries;
 }
