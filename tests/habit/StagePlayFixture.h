@@ -65,7 +65,8 @@ protected:
     }
     int logCount(const std::string& line) const
     {
-        return static_cast<int>(std::count(driver.logLines().begin(), driver.logLines().end(), line));
+        const std::vector<std::string> lines = driver.logLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
     static std::string currentAnimation(engine::SkeletonAnimation* skeleton, int track = 0)
     {
