@@ -25,7 +25,8 @@ bool writeWhole(const std::string& path, const std::vector<char>& body)
         engine::log("CommonRPC: cannot create %s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
-    const bool written = std::fwrite(body.data(), 1, body.size(), file) == body.size();
+    // An empty body has no buffer to hand to fwrite (its data may be null).
+    const bool written = body.empty() || std::fwrite(body.data(), 1, body.size(), file) == body.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     engine::FileUtils* files = engine::FileUtils::getInstance();
