@@ -68,6 +68,23 @@ TEST_F(NodeTest, ChildrenAreOrderedByZThenInsertion)
     EXPECT_EQ(drawn, (std::vector<int>{4, 99, 3, 0, 2, 1}));
 }
 
+TEST_F(NodeTest, InsertionOrderIsTheOrderOfAddingNotOfMaking)
+{
+    auto* parent = Node::create();
+    auto* madeFirst = Node::create();
+    auto* madeSecond = Node::create();
+    parent->addChild(madeSecond, 0);
+    parent->addChild(madeFirst, 0);
+    EXPECT_EQ(parent->getChildren().back(), madeFirst);
+
+    // Taken out and added again, a node goes on top of its equals.
+    madeSecond->retain();
+    madeSecond->removeFromParent();
+    parent->addChild(madeSecond, 0);
+    madeSecond->release();
+    EXPECT_EQ(parent->getChildren().back(), madeSecond);
+}
+
 TEST_F(NodeTest, TransformsPlaceTheAnchorAndTurnClockwise)
 {
     auto* parent = Node::create();

@@ -109,6 +109,8 @@ void Node::insertChild(Node* child, int z)
     child->invalidateWorldTransform();
     sceneGraphChanged();
     child->_localZOrder = z;
+    // Among children of one z-order, the one added last draws on top, whenever it was made.
+    child->_orderOfArrival = nextOrderOfArrival();
     auto pos = std::upper_bound(_children.begin(), _children.end(), child, drawsBefore);
     _children.insert(pos, child);
     child->updateDisplayedOpacity(_cascadeOpacityEnabled ? _displayedOpacity : 255);
