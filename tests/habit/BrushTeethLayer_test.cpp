@@ -62,13 +62,18 @@ TEST_F(BrushTeethTest, ThreePasteTapsAwardTheFirstCardAndSlideToTheSecondScene)
 
 TEST_F(BrushTeethTest, AFourthPasteTapBeforeTheStepClosesPlaysTheSoundButStartsNoAnimation)
 {
+    // Three animations complete in the touch's frame after the stage's update has run
+    // (a timer runs after the node updates; one made between frames waits a frame), so
+    // the touch comes before the update that closes the step.
+    stage->scheduleOnce([this](float) { stage->pasteCount = 3; }, 0.0f, "three pastes done");
     driver.step();
-    // Three animations have completed and the frame that closes the step has not run yet.
-    stage->pasteCount = 3;
+    ASSERT_EQ(stage->pasteCount, 0);
     driver.touchBegan(stage->pasteCharacter->getPosition());
+    EXPECT_EQ(stage->gameState, BrushTeethLayer::kPaste);
     EXPECT_EQ(pastes(), 1);
     EXPECT_EQ(stage->pasteCharacter->getCurrent(0), nullptr);
     EXPECT_FALSE(stage->pasteBusy);
+    driver.step(); // the stage's update of the next frame closes the step
     EXPECT_EQ(stage->pasteCount, 4);
     EXPECT_EQ(stage->gameState, BrushTeethLayer::kBrushing);
 }
@@ -108,6 +113,8 @@ TEST_F(BrushTeethTest, BrushingNeeds319CountedMovesAndOnlyNearTheCharacter)
     driver.touchMoved(at);
     EXPECT_FLOAT_EQ(stage->foam, 255.0f);
     EXPECT_TRUE(stage->gaugeDoneMark->isVisible());
+    EXPECT_TRUE(stage->brushDone);
+    driver.step(); // the stage's update of the next frame sees the brushing done
     EXPECT_EQ(stage->gameState, BrushTeethLayer::kRinsing);
     EXPECT_FALSE(stage->brushInHand);
     EXPECT_FALSE(stage->toothbrush->isVisible());
@@ -130,15 +137,18 @@ TEST_F(BrushTeethTest, RinsingNeeds128FramesAtTheMouthAndTakingTheCupAwayPausesI
     EXPECT_TRUE(stage->cupInHandPicture->isVisible());
     EXPECT_FALSE(stage->cup->isVisible());
     EXPECT_FALSE(stage->cupAtMouth);
-    driver.touchMoved(mouth()); // frame 1 at the mouth
+    driver.touchMoved(mouth()); // at the mouth: the next frame's update rinses
     EXPECT_TRUE(stage->cupAtMouth);
+    EXPECT_FLOAT_EQ(stage->foam, 255.0f);
     EXPECT_TRUE(stage->rinseAnimation->isVisible());
     EXPECT_FALSE(stage->cupInHandPicture->isVisible());
     EXPECT_TRUE(sounding("snd_gaggle.mp3", "4/"));
-    driver.step(49);
-    EXPECT_FLOAT_EQ(stage->foam, 155.0f);
+    driver.step(49); // frames 1 to 49 at the mouth
+    EXPECT_FLOAT_EQ(stage->foam, 157.0f);
 
-    driver.touchMoved(mouth() + Vec2(151, 0)); // away: the rinse waits
+    // Away: this frame's update still finds the cup at the mouth (frame 50), then the rinse waits.
+    driver.touchMoved(mouth() + Vec2(151, 0));
+    EXPECT_FLOAT_EQ(stage->foam, 155.0f);
     EXPECT_FALSE(stage->cupAtMouth);
     EXPECT_FALSE(sounding("snd_gaggle.mp3", "4/"));
     EXPECT_TRUE(stage->cupInHandPicture->isVisible());
@@ -146,8 +156,9 @@ TEST_F(BrushTeethTest, RinsingNeeds128FramesAtTheMouthAndTakingTheCupAwayPausesI
     driver.step(60);
     EXPECT_FLOAT_EQ(stage->foam, 155.0f);
 
-    driver.touchMoved(mouth() + Vec2(150, 150)); // frame 51, still near on both axes
-    driver.step(76);                             // frame 127
+    driver.touchMoved(mouth() + Vec2(150, 150)); // still near on both axes
+    EXPECT_FLOAT_EQ(stage->foam, 155.0f);
+    driver.step(77); // frames 51 to 127
     EXPECT_FLOAT_EQ(stage->foam, 1.0f);
     EXPECT_EQ(stage->foamSprite1->getOpacity(), 1);
     EXPECT_EQ(stage->gameState, BrushTeethLayer::kRinsing);

@@ -71,6 +71,7 @@ TEST_F(ToiletTest, TheCharacterIsCaughtWithin60OfTheTargetTakenWithHMinusTheTarg
     driver.touchMoved(stage->characterTarget() + Vec2(60, -60));
     EXPECT_TRUE(stage->catchDone);
     EXPECT_EQ(logCount("cardFormat"), 1);
+    driver.step(); // the stage's update of the next frame sees the character caught
     EXPECT_EQ(stage->gameState, PoopooLayer::kPower);
     EXPECT_FALSE(stage->skeleton1a->isVisible());
     EXPECT_FALSE(stage->markSprite->isVisible());

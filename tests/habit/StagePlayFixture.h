@@ -149,12 +149,13 @@ protected:
         driver.touchMoved(stage->characterTarget());
         driver.touchEnded(stage->characterTarget());
     }
-    // The finger held on the character for `frames` frames (the began frame counted), left down.
+    // The finger held on the character for `frames` frames, left down. The began frame
+    // ran its update before the touch, so the holding counts from the frame after it.
     void holdCharacter(PoopooLayer* stage, int frames)
     {
         driver.advance(kGateGap);
         driver.touchBegan(stage->targetPoint);
-        driver.step(frames - 1);
+        driver.step(frames);
     }
     void toiletThrough(PoopooLayer* stage)
     {
