@@ -17,7 +17,30 @@ const Color4B Color4B::BLACK{0, 0, 0, 255};
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{1, 0x0303};
 const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{0x0302, 0x0303};
 const BlendFunc BlendFunc::ADDITIVE{0x0302, 1};
+const Color4F Color4F::WHITE{1, 1, 1, 1};
+const Color4F Color4F::BLACK{0, 0, 0, 1};
+const Color4F Color4F::RED{1, 0, 0, 1};
+const Color4F Color4F::GREEN{0, 1, 0, 1};
+const Color4F Color4F::BLUE{0, 0, 1, 1};
 const AffineTransform AffineTransform::IDENTITY{};
+
+namespace {
+uint8_t toByte(float channel)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+}
+} // namespace
+
+Color4F::Color4F(const Color4B& c)
+    : r(static_cast<float>(c.r) / 255.0f), g(static_cast<float>(c.g) / 255.0f),
+      b(static_cast<float>(c.b) / 255.0f), a(static_cast<float>(c.a) / 255.0f)
+{
+}
+
+Color4B Color4F::toColor4B() const
+{
+    return Color4B(toByte(r), toByte(g), toByte(b), toByte(a));
+}
 
 float Vec2::length() const
 {

@@ -10,6 +10,7 @@
 #include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
+#include "render/SceneDrawers.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -108,6 +109,7 @@ std::unique_ptr<Renderer> Renderer::create(const Settings& settings)
         return nullptr;
     }
     current = renderer.get();
+    scene_drawers::install(*renderer);
     return renderer;
 }
 
@@ -250,6 +252,7 @@ Renderer::~Renderer()
     if (_glContext) {
         SDL_GL_MakeCurrent(_window, _glContext);
     }
+    scene_drawers::uninstall(*this);
     _frame.reset();
     _labels.reset();
     _textures.reset();

@@ -112,6 +112,38 @@ struct BlendFunc {
     static const BlendFunc ADDITIVE;
 };
 
+// OpenGL's blend factors by name, for BlendFunc, so that callers need no GL header.
+struct BlendFactor {
+    static constexpr uint32_t ZERO = 0;
+    static constexpr uint32_t ONE = 1;
+    static constexpr uint32_t SRC_COLOR = 0x0300;
+    static constexpr uint32_t ONE_MINUS_SRC_COLOR = 0x0301;
+    static constexpr uint32_t SRC_ALPHA = 0x0302;
+    static constexpr uint32_t ONE_MINUS_SRC_ALPHA = 0x0303;
+    static constexpr uint32_t DST_ALPHA = 0x0304;
+    static constexpr uint32_t ONE_MINUS_DST_ALPHA = 0x0305;
+    static constexpr uint32_t DST_COLOR = 0x0306;
+    static constexpr uint32_t ONE_MINUS_DST_COLOR = 0x0307;
+};
+
+// A colour with float channels in 0..1 (draw nodes, clearing render textures).
+struct Color4F {
+    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+    constexpr Color4F() = default;
+    constexpr Color4F(float pr, float pg, float pb, float pa) : r(pr), g(pg), b(pb), a(pa) {}
+    explicit Color4F(const Color4B& c);
+    bool operator==(const Color4F& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    bool operator!=(const Color4F& o) const { return !(*this == o); }
+    // Channels clamped to 0..1 and rounded to bytes.
+    Color4B toColor4B() const;
+
+    static const Color4F WHITE;
+    static const Color4F BLACK;
+    static const Color4F RED;
+    static const Color4F GREEN;
+    static const Color4F BLUE;
+};
+
 // x' = a*x + c*y + tx ; y' = b*x + d*y + ty
 struct AffineTransform {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

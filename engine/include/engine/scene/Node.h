@@ -174,6 +174,11 @@ public:
     // renderer; the base draws nothing.
     virtual void draw() {}
 
+    // Draws this node with its descendants into the render texture whose drawing is
+    // open (between its begin and end); does nothing when none is. The renderer draws
+    // the running scene by itself, without this.
+    void visit();
+
     // Walks this node and its descendants in drawing order (children with negative
     // z-order, the node, then the rest), calling visit for each.
     void visitInDrawOrder(const std::function<void(Node*)>& visit);
