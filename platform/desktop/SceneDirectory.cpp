@@ -5,6 +5,8 @@
 #include "app/LogoScene.h"
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
+#include "minigame/PuzzleGameLayer.h"
+#include "minigame/SketchGameLayer.h"
 
 #include "engine/scene/Scene.h"
 
@@ -35,6 +37,8 @@ const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
         {"LogoScene", &LogoScene::createScene},
         {"MainScene", &MainScene::createScene},
         {"PrivacyPopupScene", &PrivacyPopupScene::createScene},
+        {"PuzzleGameLayer", &PuzzleGameLayer::createScene},
+        {"SketchGameLayer", &SketchGameLayer::createScene},
     };
     return kEntries;
 }
