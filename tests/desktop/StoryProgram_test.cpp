@@ -211,7 +211,7 @@ TEST_F(StoryProgramTest, StartOpensTheNamedSceneInsteadOfTheLogo)
 
     const StoryRun listed = spawn({STORY_EXECUTABLE, "--list-scenes"});
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_EQ(listed.out, "LogoScene\nMainScene\nPrivacyPopupScene\n");
+    EXPECT_EQ(listed.out, "LogoScene\nMainScene\nPrivacyPopupScene\nPuzzleGameLayer\nSketchGameLayer\n");
 
     const StoryRun unknown = story({"--start", "TitleScene"}, driver.writablePath());
     EXPECT_EQ(unknown.exitCode, 2);
