@@ -168,12 +168,13 @@ TEST_F(PuzzleSceneTest, TheNinthPiecePlaysTheColdSoundAndTheSketchSceneFollowsSi
     EXPECT_EQ(puzzle->placedCount, 8);
     EXPECT_EQ(plays("game_temo/snd_cold.mp3"), 0);
     const Vec2 from = trayPieceOnScreen(0);
+    const Vec2 lastPlace = placeOf(0);
     driver.touchBegan(from);
-    driver.touchMoved(placeOf(0));
+    driver.touchMoved(lastPlace);
     const double ninth = now();
     EXPECT_EQ(puzzle->placedCount, 9);
     EXPECT_EQ(plays("game_temo/snd_cold.mp3"), 1);
-    driver.touchEnded(placeOf(0));
+    driver.touchEnded(lastPlace);
 
     ASSERT_TRUE(driver.advanceUntil([&] { return runningSceneClass() == "SketchGameLayer"; }, 7.0));
     EXPECT_NEAR(now() - ninth, 6.5, 3.5 / 60.0);

@@ -58,7 +58,8 @@ TEST_F(SketchSceneTest, RubbingCountsFromTheFirstFrameUnderTheFadingCover)
 {
     startSketchScene();
     ASSERT_NE(sketchScene->cover, nullptr);
-    driver.tap(sketchScene->dots[0]->point);
+    const Vec2 first = sketchScene->dots[0]->point;
+    driver.tap(first);
     EXPECT_EQ(sketch->completedCount, 1);
     EXPECT_NE(sketchScene->cover, nullptr);
 }
@@ -96,12 +97,15 @@ TEST_F(SketchSceneTest, TheFiftyFifthDotEndsTheGameAndTheHabitSceneFollowsOneSec
 {
     startSketchScene();
     driver.advance(1.6);
+    // Copies: a dot goes when it is uncovered.
     for (int i = 0; i < 54; ++i) {
-        driver.tap(sketch->dots.front()->point);
+        const Vec2 dot = sketch->dots.front()->point;
+        driver.tap(dot);
     }
     EXPECT_TRUE(sketch->playEnable);
     EXPECT_EQ(sketch->dots.size(), 3u);
-    driver.tap(sketch->dots.front()->point);
+    const Vec2 last = sketch->dots.front()->point;
+    driver.tap(last);
     const double done = now();
     EXPECT_FALSE(sketch->playEnable);
     EXPECT_EQ(sketch->dots.size(), 2u);
