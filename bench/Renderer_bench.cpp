@@ -110,13 +110,10 @@ Scene* busyScene()
     return scene;
 }
 
-// Waits for the device: reading one pixel back needs every queued command done.
+// Waits for the device to have done every queued command.
 void finishFrame(Renderer& renderer)
 {
-    uint32_t pixel = 0;
-    const SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer.getSDLRenderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    benchmark::DoNotOptimize(pixel);
+    renderer.finish();
 }
 
 void BM_RendererFullFrame(benchmark::State& state)

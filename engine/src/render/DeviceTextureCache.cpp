@@ -3,16 +3,17 @@
 #include "engine/base/Log.h"
 #include "engine/resources/Texture2D.h"
 
-#include <SDL.h>
+#include <GLES2/gl2.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace engine {
 namespace {
 
 // What a Texture2D keeps as its device handle.
 struct DeviceTexture {
-    SDL_Texture* texture = nullptr; // null: the upload failed (and was told once)
+    GLuint texture = 0; // 0: the upload failed (and was told once)
     uint64_t generation = 0;
     bool opaque = false; // every pixel's alpha is 255: drawing it needs no blending
 };
@@ -24,26 +25,11 @@ uint64_t lastGeneration = 0;
 void releaseDeviceTexture(void* handle)
 {
     auto* device = static_cast<DeviceTexture*>(handle);
-    // A closed renderer has freed its textures already.
+    // A closed renderer's context has taken its textures with it.
     if (device->texture && device->generation == liveGeneration) {
-        SDL_DestroyTexture(device->texture);
+        glDeleteTextures(1, &device->texture);
     }
     delete device;
-}
-
-bool allOpaque(const SDL_Surface* surface)
-{
-    const auto* rows = static_cast<const uint8_t*>(surface->pixels);
-    for (int y = 0; y < surface->h; ++y) {
-        const uint8_t* pixel = rows + static_cast<ptrdiff_t>(y) * surface->pitch;
-        // RGBA32 keeps alpha in the fourth byte of every pixel.
-        for (int x = 0; x < surface->w; ++x) {
-            if (pixel[4 * x + 3] != 255) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 const char* nameOf(const Texture2D* texture)
@@ -51,10 +37,39 @@ const char* nameOf(const Texture2D* texture)
     return texture->getPath().empty() ? "a texture made from pixels" : texture->getPath().c_str();
 }
 
+// Rows of RGBA pixels, premultiplied when asked, packed without padding; whether all are opaque.
+bool packRows(const Texture2D* texture, bool premultiply, std::vector<uint8_t>* out)
+{
+    const int width = texture->getPixelsWide();
+    const int height = texture->getPixelsHigh();
+    const unsigned char* rows = texture->getPixels();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    out->resize(rowBytes * static_cast<size_t>(height));
+    bool opaque = true;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = rows + static_cast<ptrdiff_t>(y) * texture->getPitch();
+        uint8_t* row = out->data() + rowBytes * static_cast<size_t>(y);
+        for (size_t x = 0; x < rowBytes; x += 4) {
+            const unsigned a = in[x + 3];
+            opaque = opaque && a == 255;
+            if (premultiply && a != 255) {
+                row[x] = static_cast<uint8_t>((in[x] * a + 127) / 255);
+                row[x + 1] = static_cast<uint8_t>((in[x + 1] * a + 127) / 255);
+                row[x + 2] = static_cast<uint8_t>((in[x + 2] * a + 127) / 255);
+            } else {
+                row[x] = in[x];
+                row[x + 1] = in[x + 1];
+                row[x + 2] = in[x + 2];
+            }
+            row[x + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    return opaque;
+}
+
 } // namespace
 
-DeviceTextureCache::DeviceTextureCache(SDL_Renderer* renderer)
-    : _renderer(renderer), _generation(++lastGeneration)
+DeviceTextureCache::DeviceTextureCache(int maxSize) : _maxSize(maxSize), _generation(++lastGeneration)
 {
     liveGeneration = _generation;
 }
@@ -66,7 +81,7 @@ DeviceTextureCache::~DeviceTextureCache()
     }
 }
 
-SDL_Texture* DeviceTextureCache::get(Texture2D* texture)
+GLuint DeviceTextureCache::get(Texture2D* texture)
 {
     auto* device = static_cast<DeviceTexture*>(texture->getDeviceHandle());
     if (device && device->generation == _generation) {
@@ -74,24 +89,47 @@ SDL_Texture* DeviceTextureCache::get(Texture2D* texture)
     }
     auto* made = new DeviceTexture();
     made->generation = _generation;
-    SDL_Surface* surface = texture->getSurface();
-    if (!surface) {
+    const int width = texture->getPixelsWide();
+    const int height = texture->getPixelsHigh();
+    if (!texture->getPixels() && !texture->restorePixels()) {
         log("Renderer: cannot upload %s: its pixels were released", nameOf(texture));
+    } else if (width > _maxSize || height > _maxSize) {
+        log("Renderer: cannot upload %s (%d x %d): the device takes at most %d x %d", nameOf(texture), width,
+            height, _maxSize, _maxSize);
     } else {
-        made->texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                          surface->w, surface->h);
-        if (!made->texture) {
-            log("Renderer: cannot upload %s (%d x %d): %s", nameOf(texture), surface->w, surface->h,
-                SDL_GetError());
+        std::vector<uint8_t> rows;
+        made->opaque = packRows(texture, !texture->hasPremultipliedAlpha(), &rows);
+        glGenTextures(1, &made->texture);
+        glBindTexture(GL_TEXTURE_2D, made->texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            log("Renderer: cannot upload %s (%d x %d): GL error 0x%04x", nameOf(texture), width, height,
+                error);
+            glDeleteTextures(1, &made->texture);
+            made->texture = 0;
         } else {
-            SDL_UpdateTexture(made->texture, nullptr, surface->pixels, surface->pitch);
-            SDL_SetTextureScaleMode(made->texture, SDL_ScaleModeLinear);
-            made->opaque = allOpaque(surface);
             ++_uploads;
+            if (!texture->keepsPixels()) {
+                texture->releasePixels();
+            }
         }
     }
     texture->setDeviceHandle(made, &releaseDeviceTexture);
     return made->texture;
+}
+
+void DeviceTextureCache::adopt(Texture2D* texture, uint32_t glTexture)
+{
+    auto* made = new DeviceTexture();
+    made->generation = _generation;
+    made->texture = glTexture;
+    texture->setDeviceHandle(made, &releaseDeviceTexture);
 }
 
 bool DeviceTextureCache::isOpaque(const Texture2D* texture)

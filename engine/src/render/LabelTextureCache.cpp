@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -154,7 +155,7 @@ bool LabelTextureCache::Shape::sameAs(const Label* label) const
            fontFile == config.fontFilePath && sameLines(lines, label->getLines());
 }
 
-LabelTextureCache::LabelTextureCache(SDL_Renderer* renderer) : _renderer(renderer) {}
+LabelTextureCache::LabelTextureCache() = default;
 
 LabelTextureCache::~LabelTextureCache()
 {
@@ -191,9 +192,9 @@ void LabelTextureCache::endFrame()
 
 void LabelTextureCache::destroy(Picture* picture)
 {
-    for (SDL_Texture* texture : {picture->glyphs, picture->outline, picture->blurred}) {
+    for (GLuint texture : {picture->glyphs, picture->outline, picture->blurred}) {
         if (texture) {
-            SDL_DestroyTexture(texture);
+            glDeleteTextures(1, &texture);
         }
     }
     *picture = Picture();
@@ -260,29 +261,56 @@ void LabelTextureCache::render(const Label* label, Entry* entry)
         TTF_SetFontOutline(font, 0);
     }
 
-    const auto upload = [&](SDL_Surface* surface) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (!texture) {
-            log("Label: cannot upload the picture of \"%s\": %s", label->getString().c_str(), SDL_GetError());
-            return texture;
-        }
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return texture;
-    };
     Picture& picture = entry->picture;
     picture.box = Rect(static_cast<float>(-pad), static_cast<float>(-pad), static_cast<float>(width),
                        static_cast<float>(height));
-    picture.glyphs = upload(glyphs.get());
+    picture.glyphs = upload(glyphs.get(), label);
     if (outlined) {
-        picture.outline = upload(outlined.get());
+        picture.outline = upload(outlined.get(), label);
     }
     if (blur > 0) {
         // The shadow is the silhouette of everything drawn: the outline when there is one.
         SDL_Surface* source = outlined ? outlined.get() : glyphs.get();
         blurAlpha(source, blur);
-        picture.blurred = upload(source);
+        picture.blurred = upload(source, label);
     }
-    entry->empty = picture.glyphs == nullptr;
+    entry->empty = picture.glyphs == 0;
+}
+
+GLuint LabelTextureCache::upload(SDL_Surface* surface, const Label* label)
+{
+    // White glyphs premultiplied are grey levels of their coverage in every channel.
+    std::vector<uint8_t> rows(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4);
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* in =
+            static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        uint8_t* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(surface->w) * 4;
+        for (int x = 0; x < surface->w * 4; x += 4) {
+            const unsigned a = in[x + 3];
+            out[x] = static_cast<uint8_t>((in[x] * a + 127) / 255);
+            out[x + 1] = static_cast<uint8_t>((in[x + 1] * a + 127) / 255);
+            out[x + 2] = static_cast<uint8_t>((in[x + 2] * a + 127) / 255);
+            out[x + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log("Label: cannot upload the picture of \"%s\" (%d x %d): GL error 0x%04x",
+            label->getString().c_str(), surface->w, surface->h, error);
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
 }
 
 } // namespace engine
