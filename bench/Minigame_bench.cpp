@@ -46,13 +46,10 @@ std::string assetFolder()
     return (program.parent_path() / ".." / "assets").lexically_normal().string() + "/";
 }
 
-// Waits for the device: reading one pixel back needs every queued command done.
+// Waits for the device to carry out the frame's commands.
 void finishFrame(Renderer& renderer)
 {
-    uint32_t pixel = 0;
-    const SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer.getSDLRenderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    benchmark::DoNotOptimize(pixel);
+    renderer.finish();
 }
 
 std::unique_ptr<Renderer> openRenderer(benchmark::State& state)
