@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
+#include "render/SceneDrawers.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -107,6 +108,7 @@ std::unique_ptr<Renderer> Renderer::create(const Settings& settings)
         return nullptr;
     }
     current = renderer.get();
+    scene_drawers::install(*renderer);
     return renderer;
 }
 
@@ -252,6 +254,7 @@ Renderer::~Renderer()
     if (_glContext) {
         SDL_GL_MakeCurrent(_window, _glContext);
     }
+    scene_drawers::uninstall(*this);
     _frame.reset();
     _labels.reset();
     _textures.reset();
