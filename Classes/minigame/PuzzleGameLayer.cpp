@@ -88,8 +88,10 @@ void PuzzleGameLayer::gameBegin()
     }
     placedCount = 0;
     resourceFolder = kFolder;
-    jigsaw = Jigsaw_PuzzleLayer::create(Sprite::create(resourceFolder + kBackground),
-                                        Sprite::create(resourceFolder + kPicture));
+    // The background first: siblings of one z-order are drawn in the order they were made.
+    Sprite* background = Sprite::create(resourceFolder + kBackground);
+    Sprite* picture = Sprite::create(resourceFolder + kPicture);
+    jigsaw = Jigsaw_PuzzleLayer::create(background, picture);
     if (jigsaw) {
         jigsaw->delegate = this;
         jigsaw->setPlayEnable(true, false);
