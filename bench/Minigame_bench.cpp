@@ -2,7 +2,7 @@
 // mini-games' 1024 x 614 design, each a whole director frame (input, actions,
 // updates, drawing) waited for on the device.
 //
-// BM_SketchFrame/0 is a frame of the sketch reveal with no finger down; /20 the same
+// BM_SketchRevealFrame/0 is a frame of the sketch reveal with no finger down; /20 the same
 // with a fast finger, 20 move events a frame, each a stroke to be drawn into the
 // canvas. The strokes of a frame are drawn in one pass: target, /20 under 1.5 times /0.
 // The dots are the scene's grid, with a target above their number so that the game
@@ -92,7 +92,7 @@ SketchLayer::PointList gridDots()
     return dots;
 }
 
-void BM_SketchFrame(benchmark::State& state)
+void BM_SketchRevealFrame(benchmark::State& state)
 {
     const int movesPerFrame = static_cast<int>(state.range(0));
     std::unique_ptr<Renderer> renderer = openRenderer(state);
@@ -141,7 +141,7 @@ void BM_SketchFrame(benchmark::State& state)
     state.SetLabel(renderer->getDescription());
     closeRenderer();
 }
-BENCHMARK(BM_SketchFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SketchRevealFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_JigsawDragFrame(benchmark::State& state)
 {
