@@ -73,6 +73,11 @@ TEST_F(MinigamePicturesTest, AStrokeClearsACapsuleOfTheCoverAndNothingBeyondIt)
                                b + Vec2(18.5f, 18.5f), Vec2(450, 300)}) {
         EXPECT_TRUE(colourNear(after.at(inside), kGreen)) << inside.x << ", " << inside.y;
     }
+    // Every pixel across the stroke, its axis included.
+    for (float y = 275.5f; y <= 324.5f; y += 1.0f) {
+        EXPECT_TRUE(colourNear(after.at(450, y), kGreen)) << "across at " << y;
+        EXPECT_TRUE(colourNear(after.at(437, y), kGreen)) << "across at " << y;
+    }
     for (const Vec2& outside : {Vec2(450, 327.5f), Vec2(450, 272.5f), b + Vec2(27.5f, 0), a - Vec2(27.5f, 0),
                                 b + Vec2(19.5f, 19.5f), Vec2(600, 300)}) {
         EXPECT_TRUE(colourNear(after.at(outside), kBlue)) << outside.x << ", " << outside.y;
