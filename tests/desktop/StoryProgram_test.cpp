@@ -1,6 +1,7 @@
 // The real `story` program, run as a child process on scripts, read back through its
 // event log.
 #include "app/SettingsKeys.h"
+#include "desktop/SceneDirectory.h"
 #include "support/ChildProcess.h"
 #include "support/game/GameDriver.h"
 
@@ -211,7 +212,12 @@ TEST_F(StoryProgramTest, StartOpensTheNamedSceneInsteadOfTheLogo)
 
     const StoryRun listed = spawn({STORY_EXECUTABLE, "--list-scenes"});
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_EQ(listed.out, "LogoScene\nMainScene\nPrivacyPopupScene\nPuzzleGameLayer\nSketchGameLayer\n");
+    std::string names;
+    for (const auto& entry : desktop::SceneDirectory::entries()) {
+        names += std::string(entry.name) + "\n";
+    }
+    EXPECT_EQ(names.rfind("LogoScene\nMainScene\nPrivacyPopupScene\n", 0), 0u);
+    EXPECT_EQ(listed.out, names);
 
     const StoryRun unknown = story({"--start", "TitleScene"}, driver.writablePath());
     EXPECT_EQ(unknown.exitCode, 2);
