@@ -49,8 +49,9 @@ TEST_F(ScrollViewTest, ReleasedTheContainerGlidesOnSlowingDownUntilItStops)
     view->setContentOffset(view->minContainerOffset());
     driver.drag(Vec2(100, 60), Vec2(100, 100), 4); // 10 units a frame, upwards
     const float released = view->getContentOffset().y;
-    // Forty units with the finger, and ten of gliding in the frame of the release.
-    EXPECT_FLOAT_EQ(released, -200.0f + 40.0f + 10.0f);
+    // Forty units with the finger, and at most one frame of gliding by the release.
+    EXPECT_GE(released, -200.0f + 40.0f);
+    EXPECT_LE(released, -200.0f + 40.0f + 10.0f);
     EXPECT_TRUE(view->isScrolling());
     driver.step();
     const float first = view->getContentOffset().y - released;

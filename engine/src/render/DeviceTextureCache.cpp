@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/Texture2D.h"
+#include "render/DevicePixels.h"
 
 #include <GLES2/gl2.h>
 
@@ -37,39 +38,10 @@ const char* nameOf(const Texture2D* texture)
     return texture->getPath().empty() ? "a texture made from pixels" : texture->getPath().c_str();
 }
 
-// Rows of RGBA pixels, premultiplied when asked, packed without padding; whether all are opaque.
-bool packRows(const Texture2D* texture, bool premultiply, std::vector<uint8_t>* out)
-{
-    const int width = texture->getPixelsWide();
-    const int height = texture->getPixelsHigh();
-    const unsigned char* rows = texture->getPixels();
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    out->resize(rowBytes * static_cast<size_t>(height));
-    bool opaque = true;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* in = rows + static_cast<ptrdiff_t>(y) * texture->getPitch();
-        uint8_t* row = out->data() + rowBytes * static_cast<size_t>(y);
-        for (size_t x = 0; x < rowBytes; x += 4) {
-            const unsigned a = in[x + 3];
-            opaque = opaque && a == 255;
-            if (premultiply && a != 255) {
-                row[x] = static_cast<uint8_t>((in[x] * a + 127) / 255);
-                row[x + 1] = static_cast<uint8_t>((in[x + 1] * a + 127) / 255);
-                row[x + 2] = static_cast<uint8_t>((in[x + 2] * a + 127) / 255);
-            } else {
-                row[x] = in[x];
-                row[x + 1] = in[x + 1];
-                row[x + 2] = in[x + 2];
-            }
-            row[x + 3] = static_cast<uint8_t>(a);
-        }
-    }
-    return opaque;
-}
-
 } // namespace
 
-DeviceTextureCache::DeviceTextureCache(int maxSize) : _maxSize(maxSize), _generation(++lastGeneration)
+DeviceTextureCache::DeviceTextureCache(int maxSize)
+    : _maxSize(maxSize), _format(DevicePixels::formatForContext()), _generation(++lastGeneration)
 {
     liveGeneration = _generation;
 }
@@ -97,8 +69,22 @@ GLuint DeviceTextureCache::get(Texture2D* texture)
         log("Renderer: cannot upload %s (%d x %d): the device takes at most %d x %d", nameOf(texture), width,
             height, _maxSize, _maxSize);
     } else {
-        std::vector<uint8_t> rows;
-        made->opaque = packRows(texture, !texture->hasPremultipliedAlpha(), &rows);
+        // Pixels that are freed after the upload are premultiplied where they lie: a
+        // large picture is then never held three times over, even for a moment.
+        const bool premultiply = !texture->hasPremultipliedAlpha();
+        const auto* pixels = texture->getPixels();
+        const int pitch = texture->getPitch();
+        std::vector<uint8_t> copy;
+        const uint8_t* upload = pixels;
+        if (!texture->keepsPixels() && pitch == width * 4) {
+            auto* own = const_cast<uint8_t*>(pixels); // the texture's own, about to be released
+            made->opaque = DevicePixels::convert(own, pitch, width, height, premultiply, _format, own);
+        } else {
+            copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            made->opaque =
+                DevicePixels::convert(pixels, pitch, width, height, premultiply, _format, copy.data());
+            upload = copy.data();
+        }
         glGenTextures(1, &made->texture);
         glBindTexture(GL_TEXTURE_2D, made->texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -106,7 +92,8 @@ GLuint DeviceTextureCache::get(Texture2D* texture)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(_format), width, height, 0, _format,
+                     GL_UNSIGNED_BYTE, upload);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
             log("Renderer: cannot upload %s (%d x %d): GL error 0x%04x", nameOf(texture), width, height,

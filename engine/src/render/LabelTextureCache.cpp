@@ -1,6 +1,7 @@
 #include "engine/render/LabelTextureCache.h"
 
 #include "engine/base/Log.h"
+#include "render/DevicePixels.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -155,7 +156,7 @@ bool LabelTextureCache::Shape::sameAs(const Label* label) const
            fontFile == config.fontFilePath && sameLines(lines, label->getLines());
 }
 
-LabelTextureCache::LabelTextureCache() = default;
+LabelTextureCache::LabelTextureCache() : _format(DevicePixels::formatForContext()) {}
 
 LabelTextureCache::~LabelTextureCache()
 {
@@ -281,18 +282,8 @@ GLuint LabelTextureCache::upload(SDL_Surface* surface, const Label* label)
 {
     // White glyphs premultiplied are grey levels of their coverage in every channel.
     std::vector<uint8_t> rows(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4);
-    for (int y = 0; y < surface->h; ++y) {
-        const auto* in =
-            static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
-        uint8_t* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(surface->w) * 4;
-        for (int x = 0; x < surface->w * 4; x += 4) {
-            const unsigned a = in[x + 3];
-            out[x] = static_cast<uint8_t>((in[x] * a + 127) / 255);
-            out[x + 1] = static_cast<uint8_t>((in[x + 1] * a + 127) / 255);
-            out[x + 2] = static_cast<uint8_t>((in[x + 2] * a + 127) / 255);
-            out[x + 3] = static_cast<uint8_t>(a);
-        }
-    }
+    DevicePixels::convert(static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w,
+                          surface->h, true, _format, rows.data());
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

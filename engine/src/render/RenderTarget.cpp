@@ -4,11 +4,10 @@
 #include "engine/render/DeviceTextureCache.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Texture2D.h"
+#include "render/DevicePixels.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
-
-#include <cstring>
 
 namespace engine {
 
@@ -43,9 +42,7 @@ bool RenderTarget::init(Renderer& renderer, int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Laid out as a window's back buffer where the device allows (BGRA), so blending
     // rounds alike in a window and in a headless frame.
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const GLenum format =
-        extensions && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") ? GL_BGRA_EXT : GL_RGBA;
+    const GLenum format = DevicePixels::formatForContext();
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
                  nullptr);
     _texture = Texture2D::createForDevice(width, height, true);

@@ -228,10 +228,7 @@ bool Renderer::setUpDevice()
     _textures = std::make_unique<DeviceTextureCache>(maxSize);
     _labels = std::make_unique<LabelTextureCache>();
     _queue = std::make_unique<DrawQueue>();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DITHER);
-    glActiveTexture(GL_TEXTURE0);
+    resetDeviceState();
     if (!_ownFrame) {
         glBindFramebuffer(GL_FRAMEBUFFER, _hostFramebuffer);
         GLint bits = 0;
@@ -273,6 +270,17 @@ Renderer::~Renderer()
     if (current == this) {
         current = nullptr;
     }
+}
+
+void Renderer::resetDeviceState()
+{
+    // A context shared with a host (a phone's GL view) may have been used by it between
+    // our frames: the state every draw relies on is set again.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glActiveTexture(GL_TEXTURE0);
+    _programs->forgetCurrent();
 }
 
 void Renderer::installAsSceneDrawer()
@@ -368,6 +376,9 @@ void Renderer::drawScene(Scene* scene)
         return;
     }
     _inFrame = true;
+    if (_mode == Mode::CurrentContext) {
+        resetDeviceState();
+    }
     beginFramePass();
     _clearColor = Color4B(0, 0, 0, 255);
     _clearPending = true;

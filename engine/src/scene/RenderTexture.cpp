@@ -43,6 +43,11 @@ RenderTexture::~RenderTexture()
     }
 }
 
+bool RenderTexture::init()
+{
+    return init(0, 0);
+}
+
 bool RenderTexture::init(int width, int height)
 {
     if (width <= 0 || height <= 0) {

@@ -43,6 +43,7 @@ public:
 
 private:
     int _maxSize;
+    uint32_t _format; // the layout of device copies (see DevicePixels)
     uint64_t _generation;
     uint64_t _uploads = 0;
 };

@@ -79,6 +79,7 @@ private:
     void destroy(Picture* picture);
     uint32_t upload(SDL_Surface* surface, const Label* label);
 
+    uint32_t _format; // the layout of the pictures on the device (see DevicePixels)
     std::unordered_map<const Label*, std::unique_ptr<Entry>> _entries;
     uint64_t _frame = 0;
     uint64_t _renders = 0;

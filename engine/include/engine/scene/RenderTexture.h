@@ -41,6 +41,8 @@ public:
 class RenderTexture : public Node {
 public:
     static RenderTexture* create(int width, int height);
+    // Without a size there is nothing to draw into: refused.
+    bool init() override;
     bool init(int width, int height);
     bool initWithWidthAndHeight(int width, int height) { return init(width, height); }
 
