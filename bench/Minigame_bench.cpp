@@ -19,8 +19,8 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/RenderTexture.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 
