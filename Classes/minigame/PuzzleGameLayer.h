@@ -1,16 +1,56 @@
-// The puzzle scene. Until the jigsaw is built this is a plain black scene of the same
-// name that says so in the log, so the final ending can start the story again.
+// The puzzle scene, the first of the story: a black cover fades, the host plays the
+// intro video, and once it has ended the jigsaw begins with its narration. The
+// ninth piece plays a sound of its own here; when the jigsaw reports its end the
+// scene waits 1 s, fades to black and gives way to the sketch scene.
+//
+// While the black cover or the leaving fade runs, neither the back key nor the
+// option button opens the pause menu: it would open under the black and freeze it.
+//
+// Ownership: a game scene in its engine scene, owned by the scene graph, as is the
+// jigsaw it creates. How it fails: `create` returns null when the game scene fails
+// to initialise, and `createScene` then returns an empty scene. Main thread only.
 #pragma once
 
-#include "engine/scene/Layer.h"
+#include "minigame/GameFormatLayerDelegate.h"
+#include "story/GameScene.h"
 
 namespace engine {
 class Scene;
 }
 
-class PuzzleGameLayer : public engine::Layer {
+class Jigsaw_PuzzleLayer;
+
+class PuzzleGameLayer : public GameScene, public GameFormatLayerDelegate {
 public:
+    // Switches the design resolution to 1024 x 614 first.
     static engine::Scene* createScene();
     static PuzzleGameLayer* create();
     bool init() override;
+
+    // Begins the jigsaw once, when the video has ended and the scene is neither
+    // paused nor over.
+    void gameSchedule(float dt);
+    void gameBegin() override;
+    void onKeyReleased(engine::EventKeyboard::KeyCode key, engine::Event* event) override;
+
+    void actionFormat(engine::Node* node) override;
+    void endFormat(GameFormatLayer* layer) override;
+    // The black fade, then the sketch scene.
+    void endGame();
+    void changeScene();
+
+    int placedCount = 0;
+    engine::LayerColor* cover = nullptr;  // owned by the scene graph; null once it has gone
+    Jigsaw_PuzzleLayer* jigsaw = nullptr; // owned by the scene graph
+
+    static constexpr float kWidth = 1024.0f;
+    static constexpr float kHeight = 614.0f;
+    static constexpr int kBlackZ = 1000;
+
+protected:
+    ~PuzzleGameLayer() override = default;
+
+private:
+    void coverGone();
+    bool leaving = false; // the black fade to the sketch scene runs
 };

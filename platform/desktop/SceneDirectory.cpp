@@ -6,6 +6,8 @@
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
 #include "habit/GameHabitCharacter.h"
+#include "minigame/PuzzleGameLayer.h"
+#include "minigame/SketchGameLayer.h"
 
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
@@ -66,6 +68,8 @@ const std::vector<SceneDirectory::Entry>& SceneDirectory::entries()
         {"EatLayer", &habitStage<2>, kHabitScene},
         {"BrushTeethLayer", &habitStage<3>, kHabitScene},
         {"PoopooLayer", &habitStage<4>, kHabitScene},
+        {"PuzzleGameLayer", &PuzzleGameLayer::createScene},
+        {"SketchGameLayer", &SketchGameLayer::createScene},
     };
     return kEntries;
 }

@@ -215,7 +215,6 @@ TEST_F(OpeningTest, TheHabitEndingLeadsToTheFinalEndingWhoseTapStartsTheStoryAga
     driver.tap(centre());
     driver.step();
     EXPECT_TRUE(showsPuzzleScene());
-    EXPECT_TRUE(driver.logContains("PuzzleGameLayer: placeholder"));
 }
 
 TEST_F(OpeningTest, OnlyTheMiddleHalfOfAnEndingAnswersATap)
