@@ -83,11 +83,14 @@ TEST_F(SketchLayerTest, AFastFingerIsDrawnInOnePassAFrame)
 {
     startSketch({Vec2(100, 100)}, 1);
     driver.touchBegan(Vec2(200, 300));
+    driver.step(); // the touch's own stroke is drawn
     const unsigned long passes = sketch->canvas->getPassCount();
     const unsigned long visits = sketch->canvas->getVisitCount();
     for (int i = 1; i <= 20; ++i) {
         Director::getInstance()->queueTouch(EventTouch::EventCode::MOVED, 0, Vec2(200.0f + 10.0f * i, 300));
     }
+    driver.step(); // the moves are handed out after this frame's update: queued, not drawn
+    EXPECT_EQ(sketch->pendingStrokes.size(), 20u);
     driver.step();
     EXPECT_EQ(sketch->canvas->getPassCount(), passes + 1);
     EXPECT_EQ(sketch->canvas->getVisitCount(), visits + 20);
