@@ -101,6 +101,22 @@ int fail(int code, const std::string& message)
     return code;
 }
 
+// Why no window opened, and what to run instead: a machine without a display still
+// plays the story offscreen.
+std::string noWindowMessage()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool noDisplay = (!x11 || !*x11) && (!wayland || !*wayland);
+    std::string message =
+        noDisplay ? "there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)"
+                  : "cannot open a window";
+    message += "; to play offscreen on simulated time instead, run for example\n"
+               "    ./run --headless --seconds 30 --shot-at 5:story.png\n"
+               "(--help lists the options)";
+    return message;
+}
+
 std::string withSlash(std::string path)
 {
     if (!path.empty() && path.back() != '/') {
@@ -381,7 +397,7 @@ int DesktopApp::run()
     if (windowed) {
         renderer = openWindow();
         if (!renderer) {
-            return fail(1, "cannot open a window (--headless runs without a display)");
+            return fail(1, noWindowMessage());
         }
     } else if (!shots.empty() || script.hasShots()) {
         engine::Renderer::Settings offscreen;

@@ -90,13 +90,14 @@ protected:
         return spawn(argv);
     }
 
-    StoryRun spawn(const std::vector<std::string>& args)
+    StoryRun spawn(const std::vector<std::string>& args,
+                   const testing_support::EnvironmentChanges& environment = {})
     {
         std::filesystem::remove(folder + "e.jsonl");
         const std::string out = folder + "stdout.txt";
         const std::string err = folder + "stderr.txt";
         StoryRun run;
-        run.exitCode = testing_support::runChild(args, {}, out, err);
+        run.exitCode = testing_support::runChild(args, environment, out, err);
         if (run.exitCode < 0) {
             ADD_FAILURE() << "cannot start " << args[0];
             return run;
@@ -240,6 +241,16 @@ TEST_F(StoryProgramTest, ABadScriptLineEndsTheRunWithCodeTwoBeforeTheGameStarts)
     ASSERT_FALSE(run.events.empty());
     EXPECT_EQ(run.events.back().type, "exit");
     EXPECT_EQ(run.events.back().doc["code"].GetInt(), 2);
+}
+
+TEST_F(StoryProgramTest, WithoutADisplayTheWindowRunSaysSoAndOffersTheHeadlessCommand)
+{
+    const StoryRun run = spawn({STORY_EXECUTABLE, "--assets", assets, "--writable", driver.writablePath(),
+                                "--server", "http://127.0.0.1:9", "--seconds", "1"},
+                               {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("./run --headless"), std::string::npos) << run.err;
 }
 
 TEST_F(StoryProgramTest, ABadOptionPrintsTheUsageAndEndsWithCodeTwo)
