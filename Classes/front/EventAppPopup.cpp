@@ -1,37 +1,16 @@
 #include "front/EventAppPopup.h"
 
-#include "app/ScaleMenuItem.h"
 #include "app/Util.h"
 #include "front/FrontRpc.h"
 #include "front/PopupCover.h"
+#include "front/PromotionPanel.h"
+#include "net/CommonRPC.h"
 
-#include "engine/actions/Actions.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
-#include "engine/runtime/Director.h"
-#include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 
 using namespace engine;
-
-namespace {
-
-const char* const kFolder = "common/img/popup/adpopup/";
-const char* const kCloseImage = "button_close.png";
-const char* const kButtonImage = "button.png";
-const char* const kFont = "common/font/wesoka.ttf";
-const char* const kClickSound = "sound/ui_base_2.mp3";
-
-constexpr float kCloseInset = 20.0f;
-constexpr float kButtonY = -5.0f;
-constexpr float kActionLabelSize = 23.0f;
-constexpr float kPopInScale = 0.3f;
-constexpr float kPopInTime = 0.3f;
-const Color4B kButtonTextColor(72, 42, 20, 255);
-
-} // namespace
 
 EventAppPopup::EventAppPopup(const CloseCallback& closeCallback) : closeCallback(closeCallback)
 {
@@ -83,49 +62,23 @@ void EventAppPopup::setUi()
     if (!_hasEntry) {
         return;
     }
-    const std::string path = CommonRPC::cachedImagePath(getImageName(imageUrl));
-    _panel = path.empty() ? nullptr : Sprite::create(path);
+    PromotionPanel::Spec spec;
+    spec.picturePath = CommonRPC::cachedImagePath(getImageName(imageUrl));
+    spec.panelTag = kPanelTag;
+    spec.actionTag = kActionTag;
+    spec.actionText = buttonText;
+    spec.actionLabelTag = kActionLabelTag;
+    spec.actionLabelMaxWidth = kActionLabelMaxWidth;
+    const PromotionPanel::Parts parts =
+        PromotionPanel::build(dimLayer, spec, [this](Ref* sender) { menuButtonCallback(sender); });
+    _panel = parts.panel;
     if (!_panel) {
         log("EventAppPopup: the picture of %s cannot be shown; the event is skipped", imageUrl.c_str());
         return;
     }
-    const Size window = Director::getInstance()->getWinSize();
-    _panel->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    _panel->setPosition(Vec2(window.width / 2, window.height / 2));
-    _panel->setScale(kPopInScale);
-    dimLayer->addChild(_panel, 1, kPanelTag);
-    const Size size = _panel->getContentSize();
+    buttonMenu = parts.menu;
 
-    buttonMenu = Menu::create();
-    buttonMenu->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    buttonMenu->setPosition(Vec2::ZERO);
-    buttonMenu->setContentSize(size);
-    _panel->addChild(buttonMenu, 2);
-    const auto callback = [this](Ref* sender) { menuButtonCallback(sender); };
-    ScaleMenuItem* close = ScaleMenuItem::create(std::string(kFolder) + kCloseImage, callback);
-    close->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    close->setPosition(Vec2(size.width - kCloseInset, size.height - kCloseInset));
-    close->setTag(kCloseTag);
-    buttonMenu->addChild(close);
-    ScaleMenuItem* action = ScaleMenuItem::create(std::string(kFolder) + kButtonImage, callback);
-    action->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    action->setPosition(Vec2(size.width / 2, kButtonY));
-    action->setTag(kActionTag);
-    buttonMenu->addChild(action);
-    if (Label* label =
-            Label::createWithTTF(buttonText, kFont, kActionLabelSize, Size::ZERO, TextHAlignment::CENTER)) {
-        label->setTextColor(kButtonTextColor);
-        label->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-        const Size item = action->getContentSize();
-        label->setPosition(Vec2(item.width / 2, item.height / 2));
-        const float width = label->getContentSize().width;
-        if (width > kActionLabelMaxWidth) {
-            label->setScale(kActionLabelMaxWidth / width);
-        }
-        action->addChild(label, 1, kActionLabelTag);
-    }
-
-    _panel->runAction(EaseBackOut::create(ScaleTo::create(kPopInTime, 1.0f)));
+    PromotionPanel::popIn(_panel);
 
     Util* util = Util::getInstance();
     frontRpc()->setEventAction(util->getPackageID(), util->getOS(), util->getLanguage(), "show", eventName);
@@ -144,9 +97,7 @@ void EventAppPopup::menuButtonCallback(Ref* sender)
     if (!item) {
         return;
     }
-    if (Util::getInstance()->soundOn) {
-        AudioEngine::play2d(kClickSound, false, 1.0f);
-    }
+    PromotionPanel::playClick();
     // The callback may open the next popup or remove this one; keep it alive until it is done here.
     retain();
     if (item->getTag() == kActionTag) {
