@@ -1,10 +1,12 @@
 // The sketch reveal's frame at 1024 x 614: the backdrop, the coloured picture and the
 // full-screen canvas (a render texture holding the cover picture) over them. Once
-// with nothing rubbed, once with 20 erase segments a frame (a fast finger, one draw
-// node per stroke, all drawn into the canvas in one pass from a per-frame callback,
-// as the game does). Each frame is the director's whole frame and waits for the
-// device to finish it. Target: the frame with segments under 1.5 times the one
-// without.
+// with nothing rubbed, and with 20 erase segments a frame (one draw node per stroke,
+// all drawn into the canvas in one pass from a per-frame callback, as the game does):
+// chained into one path, as a fast finger leaves them (each stroke starts where the
+// last ended), and scattered over the whole picture, the worst case for the
+// rasteriser (more of the canvas's tiles to load and store). Each frame is the
+// director's whole frame and waits for the device to finish it. Target: the frame
+// with segments under 1.5 times the one without.
 //
 // Run on all cores and on one: `taskset -c 3 env LP_NUM_THREADS=1 engine_bench
 // --benchmark_filter=Sketch`. The asset pack comes from the build (build/assets/).
@@ -19,6 +21,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -74,15 +77,32 @@ Scene* sketchScene(RenderTexture** canvasOut)
     return scene;
 }
 
+enum class Strokes { None, Chained, Scattered };
+
+// Where the finger is, for chained strokes: it wanders over the picture.
+Vec2 finger(547.0f, 307.0f);
+
+Vec2 nextStrokeEnd(const Vec2& from)
+{
+    Vec2 to = from + Vec2(pick(-30, 30), pick(-30, 30));
+    to.x = std::clamp(to.x, 250.0f, 850.0f);
+    to.y = std::clamp(to.y, 80.0f, 540.0f);
+    return to;
+}
+
 // One pass of strokes a frame, each a draw node with one erase segment.
-void rubEveryFrame(Scene* scene, RenderTexture* canvas)
+void rubEveryFrame(Scene* scene, RenderTexture* canvas, Strokes strokes)
 {
     scene->schedule(
-        [canvas](float) {
+        [canvas, strokes](float) {
             canvas->begin();
             for (int i = 0; i < kSegmentsPerFrame; ++i) {
-                const Vec2 from(pick(250, 850), pick(80, 540));
-                const Vec2 to = from + Vec2(pick(-30, 30), pick(-30, 30));
+                Vec2 from = finger;
+                if (strokes == Strokes::Scattered) {
+                    from = Vec2(pick(250, 850), pick(80, 540));
+                }
+                const Vec2 to = nextStrokeEnd(from);
+                finger = to;
                 DrawNode* stroke = DrawNode::create(2.0f);
                 stroke->drawSegment(from, to, kBrushRadius, Color4F::RED);
                 stroke->setBlendFunc(kErase);
@@ -93,7 +113,7 @@ void rubEveryFrame(Scene* scene, RenderTexture* canvas)
         "rub");
 }
 
-void runSketchFrames(benchmark::State& state, bool rubbing)
+void runSketchFrames(benchmark::State& state, Strokes strokes)
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     FileUtils::getInstance()->setSearchPaths({assetFolder()});
@@ -112,8 +132,8 @@ void runSketchFrames(benchmark::State& state, bool rubbing)
         state.SkipWithError("the asset pack is missing: build the 'assets' target");
         return;
     }
-    if (rubbing) {
-        rubEveryFrame(scene, canvas);
+    if (strokes != Strokes::None) {
+        rubEveryFrame(scene, canvas, strokes);
     }
     renderer->installAsSceneDrawer();
     director->runWithScene(scene);
@@ -139,14 +159,20 @@ void runSketchFrames(benchmark::State& state, bool rubbing)
 
 void BM_SketchFrame(benchmark::State& state)
 {
-    runSketchFrames(state, false);
+    runSketchFrames(state, Strokes::None);
 }
 BENCHMARK(BM_SketchFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SketchFrameWith20EraseSegments(benchmark::State& state)
 {
-    runSketchFrames(state, true);
+    runSketchFrames(state, Strokes::Chained);
 }
 BENCHMARK(BM_SketchFrameWith20EraseSegments)->Unit(benchmark::kMillisecond);
+
+void BM_SketchFrameWith20ScatteredEraseSegments(benchmark::State& state)
+{
+    runSketchFrames(state, Strokes::Scattered);
+}
+BENCHMARK(BM_SketchFrameWith20ScatteredEraseSegments)->Unit(benchmark::kMillisecond);
 
 } // namespace
