@@ -7,6 +7,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
+#include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 
@@ -424,6 +425,7 @@ bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool
     rgba->assign(rowBytes * static_cast<size_t>(height), 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    DevicePixels::clearErrors();
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
