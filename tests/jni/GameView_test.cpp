@@ -413,6 +413,29 @@ TEST_F(GameViewTest, AssetsMissingFromTheHostAreMissingToTheGame)
     EXPECT_EQ(host.servedFiles(), before + 1);
 }
 
+// An activity that throws from its asset manager and sound pool, and one of another
+// build without those methods: the game sees missing files and refused sounds, and
+// Java is left with no exception pending.
+TEST_F(GameViewTest, AHostWhoseAssetsAndSoundFailLeavesTheGameItsFallbacks)
+{
+    launch();
+    driver.setStrict(false);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    for (const char* kind : {"throwing", "partial"}) {
+        SCOPED_TRACE(kind);
+        host.use(kind);
+        driver.clearLog();
+        EXPECT_FALSE(files->isFileExist("copyright.json"));
+        EXPECT_TRUE(files->getStringFromFile("copyright.json").empty());
+        EXPECT_EQ(engine::AudioEngine::play2d("sound/twinkle.mp3"), engine::AudioEngine::INVALID_AUDIO_ID);
+        EXPECT_TRUE(driver.logContains("assetKindJni")) << "the failed lookup is logged";
+        EXPECT_FALSE(host.env()->ExceptionCheck());
+        host.drawFrames(2);
+    }
+    host.use("full");
+    EXPECT_TRUE(files->isFileExist("copyright.json")) << "the next activity is asked afresh";
+}
+
 TEST_F(GameViewTest, TenThousandFramesWithHostCallsKeepNoLocalReferences)
 {
     launch();
