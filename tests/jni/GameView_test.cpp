@@ -382,6 +382,25 @@ TEST_F(GameViewTest, SoundsReachTheHostWithOurIdsAndAFinishedEffectCallsBackOnTh
     EXPECT_EQ(finished, Calls{"3 sound/twinkle.mp3"});
     host.drawFrames(1);
     EXPECT_EQ(finished.size(), 1u);
+    host.takeSoundCalls();
+
+    // A looping sound ends only when stopped, whatever the host says; volumes are 0..1.
+    const int loop = engine::AudioEngine::play2d("sound/twinkle.mp3", true, 1.0f);
+    engine::AudioEngine::setFinishCallback(loop, [&finished](int id, const std::string&) {
+        finished.push_back(std::to_string(id) + " looped");
+    });
+    engine::AudioEngine::setVolume(loop, 0.25f);
+    engine::AudioEngine::setVolume(loop, 7.0f);
+    engine::AudioEngine::pause(loop);
+    engine::AudioEngine::resume(loop);
+    host.soundFinished(loop);
+    host.drawFrames(2);
+    EXPECT_EQ(finished.size(), 1u);
+    EXPECT_EQ(engine::AudioEngine::getVolume(loop), 1.0f);
+    engine::AudioEngine::stop(loop);
+    EXPECT_EQ(host.takeSoundCalls(), (Calls{"playEffectJni(4,sound/twinkle.mp3,true,1.0)",
+                                            "setSoundVolumeJni(4,0.25)", "setSoundVolumeJni(4,1.0)",
+                                            "pauseSoundJni(4)", "resumeSoundJni(4)", "stopSoundJni(4)"}));
 }
 
 TEST_F(GameViewTest, AHostThatRefusesASoundGivesNoId)
