@@ -214,25 +214,56 @@ protected:
     std::unique_ptr<engine::SurfacelessContext> context;
 };
 
+// A whole session as a phone has it: launch, 3 s of frames, a tap, the back key, away
+// and back, and a lost context; the game's time and pictures keep in step with the
+// desktop program's run, which had none of the interruptions.
 TEST_F(GameViewTest, TheFirstSurfaceLaunchesAndTheSceneChainRunsAsOnTheDesktop)
 {
-    const std::vector<Frame> desktop = desktopShots({0.5, 2.0});
+    const std::vector<Frame> desktop = desktopShots({0.5, 2.0, 3.5});
+    engine::Director* director = engine::Director::getInstance();
     launch();
     EXPECT_EQ(engine::FileUtils::getInstance()->getWritablePath(), writable.path());
 
     host.drawFrames(framesUntilShot(0.5));
-    EXPECT_TRUE(showing<LogoScene>(engine::Director::getInstance()->getRunningScene()));
+    EXPECT_TRUE(showing<LogoScene>(director->getRunningScene()));
     expectSameAsDesktop(readBack(), desktop[0], "the logo at 0.5 s");
 
     host.drawFrames(framesUntilShot(2.0) - framesUntilShot(0.5));
-    EXPECT_TRUE(showing<PrivacyPopupScene>(engine::Director::getInstance()->getRunningScene()))
+    EXPECT_TRUE(showing<PrivacyPopupScene>(director->getRunningScene()))
         << "the first start goes from the logo to the consent scene";
     expectSameAsDesktop(readBack(), desktop[1], "the consent scene at 2.0 s");
-    EXPECT_NEAR(engine::Director::getInstance()->getTotalTime(), framesUntilShot(2.0) / 60.0, 1e-4);
+    EXPECT_NEAR(director->getTotalTime(), framesUntilShot(2.0) / 60.0, 1e-4);
 
-    host.drawFrames(60);
-    EXPECT_TRUE(showing<PrivacyPopupScene>(engine::Director::getInstance()->getRunningScene()));
-    EXPECT_NEAR(engine::Director::getInstance()->getTotalTime(), framesUntilShot(2.0) / 60.0 + 1.0, 1e-4);
+    host.drawFrames(180 - framesUntilShot(2.0)); // 3 s of frames in all
+    int touches = 0;
+    int keys = 0;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&touches](engine::Touch*, engine::Event*) { return ++touches > 0; };
+    listener->onTouchEnded = [&touches](engine::Touch*, engine::Event*) { ++touches; };
+    auto* back = engine::EventListenerKeyboard::create();
+    back->onKeyReleased = [&keys](engine::EventKeyboard::KeyCode, engine::Event*) { ++keys; };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(back, 1);
+    host.touches("began", {{0, 640.0f, 360.0f}});
+    host.drawFrames(1);
+    host.touches("ended", {{0, 640.0f, 360.0f}});
+    host.backKey();
+    host.drawFrames(1);
+    EXPECT_EQ(touches, 2);
+    EXPECT_EQ(keys, 1);
+    director->getEventDispatcher()->removeEventListener(listener);
+    director->getEventDispatcher()->removeEventListener(back);
+
+    host.pause();
+    host.drawFrames(30);
+    host.passTime(2'000'000'000LL);
+    host.resume();
+    loseContext();
+    host.drawFrames(framesUntilShot(3.5) - 182);
+    EXPECT_TRUE(showing<PrivacyPopupScene>(director->getRunningScene()));
+    EXPECT_NEAR(director->getTotalTime(), framesUntilShot(3.5) / 60.0, 1e-4)
+        << "frames while away and the time away are no game time";
+    expectSameAsDesktop(readBack(), desktop[2], "the consent scene at 3.5 s, on the new context");
 }
 
 // The showcase draws pictures, text and a skeleton, all read through the Java host;
