@@ -1,5 +1,7 @@
 #include "JniHostBridge.h"
 
+#include "JniSupport.h"
+
 #include "engine/base/Log.h"
 
 #include <utility>
@@ -55,42 +57,6 @@ struct ThreadAttachment {
     }
 };
 thread_local ThreadAttachment t_attachment;
-
-// A local reference, deleted when it goes out of scope. DeleteLocalRef is one of the
-// calls allowed while an exception is pending, so this is safe on every path.
-template <typename T> class LocalRef {
-public:
-    LocalRef() = default;
-    LocalRef(JNIEnv* env, T ref) : _env(env), _ref(ref) {}
-    LocalRef(LocalRef&& other) noexcept : _env(other._env), _ref(std::exchange(other._ref, nullptr)) {}
-    LocalRef& operator=(LocalRef&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            _env = other._env;
-            _ref = std::exchange(other._ref, nullptr);
-        }
-        return *this;
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    ~LocalRef() { reset(); }
-
-    T get() const { return _ref; }
-    explicit operator bool() const { return _ref != nullptr; }
-
-private:
-    void reset()
-    {
-        if (_ref) {
-            _env->DeleteLocalRef(_ref);
-            _ref = nullptr;
-        }
-    }
-
-    JNIEnv* _env = nullptr;
-    T _ref = nullptr;
-};
 
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -191,7 +157,8 @@ std::string utf8FromUtf16(const jchar* units, jsize length)
     return out;
 }
 
-// Null with an OutOfMemoryError pending when the VM cannot make the string.
+} // namespace
+
 jstring newJavaString(JNIEnv* env, const std::string& text)
 {
     static_assert(sizeof(char16_t) == sizeof(jchar), "UTF-16 units are jchars");
@@ -199,7 +166,6 @@ jstring newJavaString(JNIEnv* env, const std::string& text)
     return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
 }
 
-// Empty with an exception pending when the VM cannot give the characters.
 std::optional<std::string> stringFromJava(JNIEnv* env, jstring text)
 {
     const jsize length = env->GetStringLength(text);
@@ -212,7 +178,6 @@ std::optional<std::string> stringFromJava(JNIEnv* env, jstring text)
     return out;
 }
 
-// Clears the pending exception and says what it was (its toString()).
 std::string takeException(JNIEnv* env)
 {
     const LocalRef<jthrowable> error(env, env->ExceptionOccurred());
@@ -237,11 +202,13 @@ std::string takeException(JNIEnv* env)
     return text;
 }
 
+namespace {
+
 // The activity object and one of its methods, looked up for one call. It holds the
 // local references it made until it goes; a failed step leaves no exception pending.
 class MethodLookup {
 public:
-    MethodLookup(JNIEnv* env, const std::string& className, HostBridge::Method method)
+    MethodLookup(JNIEnv* env, const std::string& className, const char* name, const char* signature)
     {
         if (!env) {
             _failure = "no Java VM";
@@ -272,12 +239,10 @@ public:
         }
         // The method belongs to whatever the getter returned, which need not be of the host class.
         _activityClass = LocalRef<jclass>(env, env->GetObjectClass(_activity.get()));
-        _method = env->GetMethodID(_activityClass.get(), HostBridge::methodName(method),
-                                   JniHostBridge::signature(method));
+        _method = env->GetMethodID(_activityClass.get(), name, signature);
         if (!_method) {
             env->ExceptionClear();
-            _failure = std::string("the activity has no method ") + HostBridge::methodName(method) +
-                       JniHostBridge::signature(method);
+            _failure = std::string("the activity has no method ") + name + signature;
         }
     }
 
@@ -297,20 +262,28 @@ private:
 // Runs `invoke(env, activity, method)` once the method is found. Empty when the lookup
 // failed, `invoke` gave nothing or Java threw; each leaves a log line and no exception.
 template <typename Result, typename Invoke>
-std::optional<Result> callHost(const std::string& className, HostBridge::Method method, Invoke invoke)
+std::optional<Result> callHost(const std::string& className, const char* name, const char* signature,
+                               Invoke invoke)
 {
     JNIEnv* env = JniHostBridge::currentEnv();
-    const MethodLookup lookup(env, className, method);
+    const MethodLookup lookup(env, className, name, signature);
     if (!lookup.found()) {
-        log("JniHostBridge: %s skipped: %s", HostBridge::methodName(method), lookup.failure().c_str());
+        log("JniHostBridge: %s skipped: %s", name, lookup.failure().c_str());
         return std::nullopt;
     }
     std::optional<Result> result = invoke(env, lookup.activity(), lookup.method());
     if (env->ExceptionCheck()) {
-        log("JniHostBridge: %s threw %s", HostBridge::methodName(method), takeException(env).c_str());
+        log("JniHostBridge: %s threw %s", name, takeException(env).c_str());
         return std::nullopt;
     }
     return result;
+}
+
+template <typename Result, typename Invoke>
+std::optional<Result> callHost(const std::string& className, HostBridge::Method method, Invoke invoke)
+{
+    return callHost<Result>(className, HostBridge::methodName(method), JniHostBridge::signature(method),
+                            std::move(invoke));
 }
 
 } // namespace
@@ -365,7 +338,7 @@ JniHostBridge::JniHostBridge(std::string activityClass) : _activityClass(std::mo
 
 bool JniHostBridge::has(Method method)
 {
-    return MethodLookup(currentEnv(), _activityClass, method).found();
+    return MethodLookup(currentEnv(), _activityClass, methodName(method), signature(method)).found();
 }
 
 bool JniHostBridge::callVoid(Method method)
@@ -487,4 +460,17 @@ bool JniHostBridge::initBannerJNI(int useBanner)
 bool JniHostBridge::initInterstitialJNI(int useInterstitial)
 {
     return callVoidWithInt(Method::initInterstitialJNI, useInterstitial);
+}
+
+bool callActivity(const char* name, const char* signature,
+                  const std::function<bool(JNIEnv* env, jobject activity, jmethodID method)>& invoke)
+{
+    return callHost<bool>(HostActivity::kClass, name, signature,
+                          [&invoke](JNIEnv* env, jobject activity, jmethodID id) -> std::optional<bool> {
+                              if (!invoke(env, activity, id)) {
+                                  return std::nullopt;
+                              }
+                              return true;
+                          })
+        .has_value();
 }

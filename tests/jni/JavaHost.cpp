@@ -149,11 +149,11 @@ void JavaHost::answer(bool wifi, bool network, int versionCode, const std::optio
     checkNoException("setting the answers");
 }
 
-std::vector<std::string> JavaHost::takeCalls()
+std::vector<std::string> JavaHost::takeLines(const char* method)
 {
-    auto bytes = static_cast<jbyteArray>(
-        _env->CallStaticObjectMethod(_activityClass, staticMethod("takeCalls", "()[B")));
-    checkNoException("taking the calls");
+    auto bytes =
+        static_cast<jbyteArray>(_env->CallStaticObjectMethod(_activityClass, staticMethod(method, "()[B")));
+    checkNoException(method);
     std::vector<std::string> calls;
     if (!bytes) {
         return calls;
@@ -172,6 +172,137 @@ std::vector<std::string> JavaHost::takeCalls()
         start = end + 1;
     }
     return calls;
+}
+
+std::vector<std::string> JavaHost::takeCalls()
+{
+    return takeLines("takeCalls");
+}
+
+std::vector<std::string> JavaHost::takeSoundCalls()
+{
+    return takeLines("takeSoundCalls");
+}
+
+void JavaHost::callStatic(const char* name, const char* what)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod(name, "()V"));
+    checkNoException(what);
+}
+
+void JavaHost::serve(const std::string& assetFolder, const std::string& writable)
+{
+    jstring folder = assetFolder.empty() ? nullptr : _env->NewStringUTF(assetFolder.c_str());
+    jstring path = _env->NewStringUTF(writable.c_str());
+    _env->CallStaticVoidMethod(
+        _activityClass, staticMethod("serve", "(Ljava/lang/String;Ljava/lang/String;)V"), folder, path);
+    if (folder) {
+        _env->DeleteLocalRef(folder);
+    }
+    _env->DeleteLocalRef(path);
+    checkNoException("setting the phone up");
+}
+
+int JavaHost::servedFiles()
+{
+    const jint files = _env->CallStaticIntMethod(_activityClass, staticMethod("servedFiles", "()I"));
+    checkNoException("counting the served files");
+    return files;
+}
+
+long long JavaHost::servedBytes()
+{
+    const jlong bytes = _env->CallStaticLongMethod(_activityClass, staticMethod("servedBytes", "()J"));
+    checkNoException("counting the served bytes");
+    return bytes;
+}
+
+void JavaHost::soundAnswers(bool accepted, float duration)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("soundAnswers", "(ZF)V"),
+                               accepted ? JNI_TRUE : JNI_FALSE, static_cast<jfloat>(duration));
+    checkNoException("setting the sound answers");
+}
+
+void JavaHost::surfaceCreated()
+{
+    callStatic("surfaceCreated", "calling nativeOnSurfaceCreated");
+}
+
+void JavaHost::surfaceChanged(int width, int height)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("surfaceChanged", "(II)V"),
+                               static_cast<jint>(width), static_cast<jint>(height));
+    checkNoException("calling nativeOnSurfaceChanged");
+}
+
+void JavaHost::drawFrames(int count, long long stepNanos)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("drawFrames", "(IJ)V"), static_cast<jint>(count),
+                               static_cast<jlong>(stepNanos));
+    checkNoException("calling nativeOnDrawFrame");
+}
+
+void JavaHost::passTime(long long nanos)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("passTime", "(J)V"), static_cast<jlong>(nanos));
+    checkNoException("moving the clock");
+}
+
+long long JavaHost::timeDrawFrames(int count, long long stepNanos)
+{
+    const jlong nanos = _env->CallStaticLongMethod(_activityClass, staticMethod("timeDrawFrames", "(IJ)J"),
+                                                   static_cast<jint>(count), static_cast<jlong>(stepNanos));
+    checkNoException("timing nativeOnDrawFrame");
+    return nanos;
+}
+
+void JavaHost::touches(const char* phase, const std::vector<Pointer>& pointers)
+{
+    const auto count = static_cast<jsize>(pointers.size());
+    std::vector<jint> ids;
+    std::vector<jfloat> xs;
+    std::vector<jfloat> ys;
+    for (const Pointer& pointer : pointers) {
+        ids.push_back(pointer.id);
+        xs.push_back(pointer.x);
+        ys.push_back(pointer.y);
+    }
+    jstring name = _env->NewStringUTF(phase);
+    jintArray idArray = _env->NewIntArray(count);
+    jfloatArray xArray = _env->NewFloatArray(count);
+    jfloatArray yArray = _env->NewFloatArray(count);
+    _env->SetIntArrayRegion(idArray, 0, count, ids.data());
+    _env->SetFloatArrayRegion(xArray, 0, count, xs.data());
+    _env->SetFloatArrayRegion(yArray, 0, count, ys.data());
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("touches", "(Ljava/lang/String;[I[F[F)V"), name,
+                               idArray, xArray, yArray);
+    _env->DeleteLocalRef(name);
+    _env->DeleteLocalRef(idArray);
+    _env->DeleteLocalRef(xArray);
+    _env->DeleteLocalRef(yArray);
+    checkNoException("calling the touch natives");
+}
+
+void JavaHost::backKey()
+{
+    callStatic("backKey", "calling nativeOnKeyBack");
+}
+
+void JavaHost::pause()
+{
+    callStatic("pause", "calling nativeOnPause");
+}
+
+void JavaHost::resume()
+{
+    callStatic("resume", "calling nativeOnResume");
+}
+
+void JavaHost::soundFinished(int id)
+{
+    _env->CallStaticVoidMethod(_activityClass, staticMethod("soundFinished", "(I)V"), static_cast<jint>(id));
+    checkNoException("calling nativeOnSoundFinished");
 }
 
 bool JavaHost::lastCallerAlive()

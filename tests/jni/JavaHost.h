@@ -39,6 +39,37 @@ public:
     void endVideo();
     void resumeActivity();
 
+    // The phone the activity plays: assets served from `assetFolder` (empty: none), the
+    // writable folder it gives, sound calls accepted and files of unknown length.
+    void serve(const std::string& assetFolder, const std::string& writable);
+    int servedFiles();
+    long long servedBytes();
+    void soundAnswers(bool accepted, float duration);
+    // The sound calls since the last take, as "name(arguments)".
+    std::vector<std::string> takeSoundCalls();
+
+    // The GL view's and the activity's natives, called from Java.
+    void surfaceCreated();
+    void surfaceChanged(int width, int height);
+    // Frame clock steps of 1/60 s unless told otherwise.
+    static constexpr long long kFrameNanos = 16666667;
+    void drawFrames(int count, long long stepNanos = kFrameNanos);
+    void passTime(long long nanos);
+    long long timeDrawFrames(int count, long long stepNanos = kFrameNanos);
+    struct Pointer {
+        int id;
+        float x; // pixels from the surface's top left
+        float y;
+    };
+    // phase: "began", "moved", "ended" or "cancelled".
+    void touches(const char* phase, const std::vector<Pointer>& pointers);
+    void backKey();
+    void pause();
+    void resume();
+    void soundFinished(int id);
+
+    jclass activityClass() const { return _activityClass; }
+
     // What the VM printed (warnings of -Xcheck:jni included) since the last take.
     static std::string takeVmOutput();
 
@@ -46,6 +77,8 @@ public:
     void start();
 
 private:
+    std::vector<std::string> takeLines(const char* method);
+    void callStatic(const char* name, const char* what);
     jmethodID staticMethod(const char* name, const char* signature);
     // Records a failure for a Java exception left by the test's own calls; false then.
     bool checkNoException(const char* what);

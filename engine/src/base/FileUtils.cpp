@@ -43,7 +43,58 @@ std::string defaultWritablePath()
 
 } // namespace
 
-FileUtils::FileUtils() : _writablePath(defaultWritablePath()) {}
+FileSource::Kind DirectoryFileSource::kind(const std::string& name) const
+{
+    if (statPath(name, false)) {
+        return Kind::File;
+    }
+    return statPath(name, true) ? Kind::Directory : Kind::Missing;
+}
+
+bool DirectoryFileSource::read(const std::string& name, std::vector<unsigned char>* out) const
+{
+    out->clear();
+    if (!statPath(name, false)) {
+        log("FileUtils: cannot read '%s': no such file", name.c_str());
+        return false;
+    }
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        log("FileUtils: cannot read '%s': %s", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    unsigned char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        out->insert(out->end(), chunk, chunk + n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        log("FileUtils: cannot read '%s': read error", name.c_str());
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+FileUtils::FileUtils()
+    : _assetSource(std::make_unique<DirectoryFileSource>()), _writablePath(defaultWritablePath())
+{
+}
+
+void FileUtils::setAssetSource(std::unique_ptr<FileSource> source)
+{
+    _assetSource = source ? std::move(source) : std::make_unique<DirectoryFileSource>();
+}
+
+const FileSource& FileUtils::sourceFor(const std::string& fullPath) const
+{
+    if (isAbsolutePath(fullPath)) {
+        return _fileSystem;
+    }
+    return *_assetSource;
+}
 
 FileUtils* FileUtils::getInstance()
 {
@@ -75,11 +126,11 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
         return "";
     }
     if (isAbsolutePath(name)) {
-        return (statPath(name, false) || statPath(name, true)) ? name : "";
+        return _fileSystem.kind(name) != FileSource::Kind::Missing ? name : "";
     }
     for (const auto& dir : _searchPaths) {
         const std::string candidate = dir + name;
-        if (statPath(candidate, false) || statPath(candidate, true)) {
+        if (sourceFor(candidate).kind(candidate) != FileSource::Kind::Missing) {
             return candidate;
         }
     }
@@ -138,38 +189,24 @@ std::string FileUtils::fullPathBeside(const std::string& assetFullPath, const st
 bool FileUtils::isFileExist(const std::string& name) const
 {
     const std::string full = fullPathForFilename(name);
-    return !full.empty() && statPath(full, false);
+    return !full.empty() && sourceFor(full).kind(full) == FileSource::Kind::File;
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const
 {
     const std::string full = fullPathForFilename(path);
-    return !full.empty() && statPath(full, true);
+    return !full.empty() && sourceFor(full).kind(full) == FileSource::Kind::Directory;
 }
 
 std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const
 {
     std::vector<unsigned char> data;
     const std::string full = fullPathForFilename(name);
-    if (full.empty() || !statPath(full, false)) {
+    if (full.empty()) {
         log("FileUtils: cannot read '%s': no such file", name.c_str());
         return data;
     }
-    FILE* file = std::fopen(full.c_str(), "rb");
-    if (!file) {
-        log("FileUtils: cannot read '%s': %s", full.c_str(), std::strerror(errno));
-        return data;
-    }
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file)) {
-        log("FileUtils: cannot read '%s': read error", full.c_str());
-        data.clear();
-    }
-    std::fclose(file);
+    sourceFor(full).read(full, &data);
     return data;
 }
 

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace engine {
 
@@ -42,12 +43,19 @@ std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelS
         log("FontCache: cannot start SDL_ttf for %s: %s", file.c_str(), TTF_GetError());
         return nullptr;
     }
-    TTF_Font* font = TTF_OpenFont(fullPath.c_str(), pixelSize);
+    // Read through FileUtils (a phone's package assets have no path). SDL_ttf reads the
+    // font's tables as it needs them, so the bytes stay with the font until it closes.
+    auto bytes =
+        std::make_shared<std::vector<unsigned char>>(FileUtils::getInstance()->getDataFromFile(fullPath));
+    SDL_RWops* source =
+        bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* font = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
     if (!font) {
-        log("FontCache: cannot open font %s: %s", fullPath.c_str(), TTF_GetError());
+        log("FontCache: cannot open font %s: %s", fullPath.c_str(),
+            source ? TTF_GetError() : "the file could not be read");
         return nullptr;
     }
-    std::shared_ptr<TTF_Font> shared(font, TTF_CloseFont);
+    std::shared_ptr<TTF_Font> shared(font, [bytes](TTF_Font* open) { TTF_CloseFont(open); });
     _fonts.emplace(key, shared);
     return shared;
 }

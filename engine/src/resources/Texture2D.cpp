@@ -1,5 +1,6 @@
 #include "engine/resources/Texture2D.h"
 
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
 #include <SDL.h>
@@ -7,8 +8,26 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace engine {
+
+namespace {
+
+// The picture's bytes come through FileUtils, so a phone's package assets decode like
+// the desktop's files; null with SDL_image's error (or a read error) set.
+SDL_Surface* decodeFile(const std::string& fullPath)
+{
+    const std::vector<unsigned char> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
+    if (bytes.empty()) {
+        SDL_SetError("the file could not be read");
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return source ? IMG_Load_RW(source, 1) : nullptr;
+}
+
+} // namespace
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath)
 {
@@ -66,7 +85,7 @@ Texture2D::~Texture2D()
 
 bool Texture2D::initWithFile(const std::string& fullPath)
 {
-    SDL_Surface* decoded = IMG_Load(fullPath.c_str());
+    SDL_Surface* decoded = decodeFile(fullPath);
     if (!decoded) {
         log("Texture2D: cannot decode %s: %s", fullPath.c_str(), IMG_GetError());
         return false;
@@ -155,7 +174,7 @@ bool Texture2D::restorePixels()
     if (_path.empty()) {
         return false;
     }
-    SDL_Surface* decoded = IMG_Load(_path.c_str());
+    SDL_Surface* decoded = decodeFile(_path);
     SDL_Surface* converted = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     if (decoded) {
         SDL_FreeSurface(decoded);

@@ -1,10 +1,15 @@
 // File access for the engine and the game: the asset search paths, the writable
 // directory, and whole-file reads. Relative names are looked up in the search paths
-// in order; absolute paths are used as they are. Failures return an empty result
-// and log one line naming the file and the reason. Main thread, except the plain
-// filesystem helpers (exists, read, remove, createDirectory) which are thread-safe.
+// in order, through the installed asset source (a folder unless the host installed
+// its own, see FileSource.h); absolute paths are used as they are, on the file system.
+// Failures return an empty result and log one line naming the file and the reason.
+// Main thread, except the plain filesystem helpers (exists, read, remove,
+// createDirectory) which are thread-safe while the folder source is installed.
 #pragma once
 
+#include "engine/base/FileSource.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,11 @@ namespace engine {
 class FileUtils {
 public:
     static FileUtils* getInstance();
+
+    // Replaces the asset source; null goes back to the folder source. Not while a
+    // read is under way on another thread.
+    void setAssetSource(std::unique_ptr<FileSource> source);
+    const FileSource& assetSource() const { return *_assetSource; }
 
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
@@ -47,6 +57,11 @@ public:
 
 private:
     FileUtils();
+    // Who answers for `fullPath`, a name this class has built or been given.
+    const FileSource& sourceFor(const std::string& fullPath) const;
+
+    std::unique_ptr<FileSource> _assetSource;
+    DirectoryFileSource _fileSystem;
     std::vector<std::string> _searchPaths;
     std::string _writablePath;
 };
