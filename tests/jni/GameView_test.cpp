@@ -242,7 +242,10 @@ TEST_F(GameViewTest, TheFirstSurfaceLaunchesAndTheSceneChainRunsAsOnTheDesktop)
     listener->onTouchEnded = [&touches](engine::Touch*, engine::Event*) { ++touches; };
     auto* back = engine::EventListenerKeyboard::create();
     back->onKeyReleased = [&keys](engine::EventKeyboard::KeyCode, engine::Event*) { ++keys; };
-    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    // Asked before the scene and swallowing: the tap must not change what the consent
+    // scene shows, or its frames would no longer match the desktop run's.
+    listener->setSwallowTouches(true);
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
     director->getEventDispatcher()->addEventListenerWithFixedPriority(back, 1);
     host.touches("began", {{0, 640.0f, 360.0f}});
     host.drawFrames(1);
