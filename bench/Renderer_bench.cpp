@@ -7,6 +7,10 @@
 // Counters: label_renders must stay 0 (labels that did not change are never
 // rendered again; the run fails otherwise), plus the draw calls, triangles and nodes
 // drawn per frame. The asset pack comes from the build (build/assets/).
+//
+// Then the cost of showing a frame in a window: an almost empty scene drawn, the
+// device waited for, and present() timed alone (manual time). Target: under 1 ms on
+// one core. It needs a display (DISPLAY, e.g. Xvfb) and is skipped without one.
 #include "engine/actions/Actions.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/Renderer.h"
@@ -21,6 +25,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -110,13 +115,10 @@ Scene* busyScene()
     return scene;
 }
 
-// Waits for the device: reading one pixel back needs every queued command done.
+// Waits for the device to have done every queued command.
 void finishFrame(Renderer& renderer)
 {
-    uint32_t pixel = 0;
-    const SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer.getSDLRenderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    benchmark::DoNotOptimize(pixel);
+    renderer.finish();
 }
 
 void BM_RendererFullFrame(benchmark::State& state)
@@ -146,6 +148,11 @@ void BM_RendererFullFrame(benchmark::State& state)
         director->mainLoop(kFrame);
     }
     finishFrame(*renderer);
+    // RENDERER_BENCH_SHOT=file.png keeps the first timed frame's scene (the frame after
+    // the warm-up ones), to compare renderers by.
+    if (const char* shot = std::getenv("RENDERER_BENCH_SHOT")) {
+        renderer->saveScreenshot(shot);
+    }
     const uint64_t labelRendersBefore = renderer->getStats().labelRenders;
 
     for (auto _ : state) {
@@ -169,5 +176,42 @@ void BM_RendererFullFrame(benchmark::State& state)
     SpriteFrameCache::getInstance()->removeSpriteFrames();
 }
 BENCHMARK(BM_RendererFullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_WindowPresentAlmostEmptyScene(benchmark::State& state)
+{
+    Director* director = Director::getInstance();
+    director->setDesignResolutionSize(1280, 720, ResolutionPolicy::EXACT_FIT);
+    director->setFrameSize(1280, 720);
+    Renderer::Settings settings;
+    settings.mode = Renderer::Mode::Window;
+    settings.title = "present bench";
+    std::unique_ptr<Renderer> renderer = Renderer::create(settings);
+    if (!renderer) {
+        state.SkipWithError("no window: run with a display (DISPLAY, SDL_VIDEODRIVER=x11)");
+        return;
+    }
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(40, 60, 90, 255)));
+    LayerColor* square = LayerColor::create(Color4B(255, 200, 0, 255), 64, 64);
+    square->setPosition(600, 320);
+    scene->addChild(square);
+    renderer->installAsSceneDrawer();
+    director->runWithScene(scene);
+    for (auto _ : state) {
+        for (SDL_Event event; SDL_PollEvent(&event);) {
+        }
+        director->mainLoop(kFrame);
+        renderer->finish();
+        const auto start = std::chrono::steady_clock::now();
+        renderer->present();
+        renderer->finish();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(renderer->getDescription());
+    director->reset();
+    director->setSceneDrawer(nullptr);
+}
+BENCHMARK(BM_WindowPresentAlmostEmptyScene)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

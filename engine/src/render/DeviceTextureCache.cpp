@@ -2,17 +2,19 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/Texture2D.h"
+#include "render/DevicePixels.h"
 
-#include <SDL.h>
+#include <GLES2/gl2.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace engine {
 namespace {
 
 // What a Texture2D keeps as its device handle.
 struct DeviceTexture {
-    SDL_Texture* texture = nullptr; // null: the upload failed (and was told once)
+    GLuint texture = 0; // 0: the upload failed (and was told once)
     uint64_t generation = 0;
     bool opaque = false; // every pixel's alpha is 255: drawing it needs no blending
 };
@@ -24,26 +26,11 @@ uint64_t lastGeneration = 0;
 void releaseDeviceTexture(void* handle)
 {
     auto* device = static_cast<DeviceTexture*>(handle);
-    // A closed renderer has freed its textures already.
+    // A closed renderer's context has taken its textures with it.
     if (device->texture && device->generation == liveGeneration) {
-        SDL_DestroyTexture(device->texture);
+        glDeleteTextures(1, &device->texture);
     }
     delete device;
-}
-
-bool allOpaque(const SDL_Surface* surface)
-{
-    const auto* rows = static_cast<const uint8_t*>(surface->pixels);
-    for (int y = 0; y < surface->h; ++y) {
-        const uint8_t* pixel = rows + static_cast<ptrdiff_t>(y) * surface->pitch;
-        // RGBA32 keeps alpha in the fourth byte of every pixel.
-        for (int x = 0; x < surface->w; ++x) {
-            if (pixel[4 * x + 3] != 255) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 const char* nameOf(const Texture2D* texture)
@@ -53,8 +40,8 @@ const char* nameOf(const Texture2D* texture)
 
 } // namespace
 
-DeviceTextureCache::DeviceTextureCache(SDL_Renderer* renderer)
-    : _renderer(renderer), _generation(++lastGeneration)
+DeviceTextureCache::DeviceTextureCache(int maxSize)
+    : _maxSize(maxSize), _format(DevicePixels::formatForContext()), _generation(++lastGeneration)
 {
     liveGeneration = _generation;
 }
@@ -66,7 +53,7 @@ DeviceTextureCache::~DeviceTextureCache()
     }
 }
 
-SDL_Texture* DeviceTextureCache::get(Texture2D* texture)
+GLuint DeviceTextureCache::get(Texture2D* texture)
 {
     auto* device = static_cast<DeviceTexture*>(texture->getDeviceHandle());
     if (device && device->generation == _generation) {
@@ -74,24 +61,62 @@ SDL_Texture* DeviceTextureCache::get(Texture2D* texture)
     }
     auto* made = new DeviceTexture();
     made->generation = _generation;
-    SDL_Surface* surface = texture->getSurface();
-    if (!surface) {
+    const int width = texture->getPixelsWide();
+    const int height = texture->getPixelsHigh();
+    if (!texture->getPixels() && !texture->restorePixels()) {
         log("Renderer: cannot upload %s: its pixels were released", nameOf(texture));
+    } else if (width > _maxSize || height > _maxSize) {
+        log("Renderer: cannot upload %s (%d x %d): the device takes at most %d x %d", nameOf(texture), width,
+            height, _maxSize, _maxSize);
     } else {
-        made->texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                          surface->w, surface->h);
-        if (!made->texture) {
-            log("Renderer: cannot upload %s (%d x %d): %s", nameOf(texture), surface->w, surface->h,
-                SDL_GetError());
+        // Pixels that are freed after the upload are premultiplied where they lie: a
+        // large picture is then never held three times over, even for a moment.
+        const bool premultiply = !texture->hasPremultipliedAlpha();
+        const auto* pixels = texture->getPixels();
+        const int pitch = texture->getPitch();
+        std::vector<uint8_t> copy;
+        const uint8_t* upload = pixels;
+        if (!texture->keepsPixels() && pitch == width * 4) {
+            auto* own = const_cast<uint8_t*>(pixels); // the texture's own, about to be released
+            made->opaque = DevicePixels::convert(own, pitch, width, height, premultiply, _format, own);
         } else {
-            SDL_UpdateTexture(made->texture, nullptr, surface->pixels, surface->pitch);
-            SDL_SetTextureScaleMode(made->texture, SDL_ScaleModeLinear);
-            made->opaque = allOpaque(surface);
+            copy.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            made->opaque =
+                DevicePixels::convert(pixels, pitch, width, height, premultiply, _format, copy.data());
+            upload = copy.data();
+        }
+        glGenTextures(1, &made->texture);
+        glBindTexture(GL_TEXTURE_2D, made->texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(_format), width, height, 0, _format,
+                     GL_UNSIGNED_BYTE, upload);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            log("Renderer: cannot upload %s (%d x %d): GL error 0x%04x", nameOf(texture), width, height,
+                error);
+            glDeleteTextures(1, &made->texture);
+            made->texture = 0;
+        } else {
             ++_uploads;
+            if (!texture->keepsPixels()) {
+                texture->releasePixels();
+            }
         }
     }
     texture->setDeviceHandle(made, &releaseDeviceTexture);
     return made->texture;
+}
+
+void DeviceTextureCache::adopt(Texture2D* texture, uint32_t glTexture)
+{
+    auto* made = new DeviceTexture();
+    made->generation = _generation;
+    made->texture = glTexture;
+    texture->setDeviceHandle(made, &releaseDeviceTexture);
 }
 
 bool DeviceTextureCache::isOpaque(const Texture2D* texture)

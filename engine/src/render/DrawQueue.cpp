@@ -1,6 +1,8 @@
 #include "render/DrawQueue.h"
 
-#include <SDL.h>
+#include "render/GLPrograms.h"
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 
@@ -12,8 +14,22 @@ namespace {
 constexpr size_t kLookBack = 8;
 // Past this many groups a batch is judged by its overall box alone: coarser, never wrong.
 constexpr size_t kMaxBoxes = 32;
+// 16-bit indices reach this many vertices.
+constexpr size_t kMaxBatchVertices = 65536;
 
 } // namespace
+
+DrawQueue::DrawQueue()
+{
+    glGenBuffers(1, &_vertexBuffer);
+    glGenBuffers(1, &_indexBuffer);
+}
+
+DrawQueue::~DrawQueue()
+{
+    glDeleteBuffers(1, &_vertexBuffer);
+    glDeleteBuffers(1, &_indexBuffer);
+}
 
 bool DrawQueue::Batch::overlaps(const Box& box) const
 {
@@ -26,12 +42,14 @@ bool DrawQueue::Batch::overlaps(const Box& box) const
     return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.intersects(box); });
 }
 
-DrawQueue::Batch& DrawQueue::batchFor(SDL_Texture* texture, int blendMode, const Box& box)
+DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend, const Box& box,
+                                      int vertexCount)
 {
     const size_t oldest = _used > kLookBack ? _used - kLookBack : 0;
     for (size_t k = _used; k > oldest; --k) {
         Batch& batch = _batches[k - 1];
-        if (batch.texture == texture && batch.blendMode == blendMode) {
+        if (batch.texture == texture && batch.blend == blend &&
+            batch.vertices.size() + static_cast<size_t>(vertexCount) <= kMaxBatchVertices) {
             return batch;
         }
         if (batch.overlaps(box)) {
@@ -43,7 +61,7 @@ DrawQueue::Batch& DrawQueue::batchFor(SDL_Texture* texture, int blendMode, const
     }
     Batch& batch = _batches[_used++];
     batch.texture = texture;
-    batch.blendMode = blendMode;
+    batch.blend = blend;
     batch.vertices.clear();
     batch.indices.clear();
     batch.boxes.clear();
@@ -51,10 +69,10 @@ DrawQueue::Batch& DrawQueue::batchFor(SDL_Texture* texture, int blendMode, const
     return batch;
 }
 
-void DrawQueue::add(SDL_Texture* texture, int blendMode, const Vertex* vertices, int vertexCount,
+void DrawQueue::add(uint32_t texture, const BlendState& blend, const Vertex* vertices, int vertexCount,
                     const uint16_t* indices, int indexCount)
 {
-    if (vertexCount <= 0 || indexCount <= 0) {
+    if (vertexCount <= 0 || indexCount <= 0 || static_cast<size_t>(vertexCount) > kMaxBatchVertices) {
         return;
     }
     // Rasterising covers pixels whose centres fall inside a triangle, so the vertices'
@@ -71,12 +89,12 @@ void DrawQueue::add(SDL_Texture* texture, int blendMode, const Vertex* vertices,
     box.maxX += 1.0f;
     box.maxY += 1.0f;
 
-    Batch& batch = batchFor(texture, blendMode, box);
-    const int base = static_cast<int>(batch.vertices.size());
+    Batch& batch = batchFor(texture, blend, box, vertexCount);
+    const auto base = static_cast<uint32_t>(batch.vertices.size());
     batch.vertices.insert(batch.vertices.end(), vertices, vertices + vertexCount);
     for (int i = 0; i < indexCount; ++i) {
         if (indices[i] < vertexCount) {
-            batch.indices.push_back(base + indices[i]);
+            batch.indices.push_back(static_cast<uint16_t>(base + indices[i]));
         }
     }
     if (batch.boxes.size() <= kMaxBoxes) {
@@ -92,36 +110,77 @@ DrawQueue::Vertex* DrawQueue::scratch(int count)
     return _scratch.data();
 }
 
-DrawQueue::SubmitResult DrawQueue::submit(SDL_Renderer* renderer)
+DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&toClip)[4], float threshold)
 {
-    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex) &&
-                      offsetof(Vertex, r) == offsetof(SDL_Vertex, color) &&
-                      offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord),
-                  "DrawQueue::Vertex must be laid out as SDL_Vertex");
     SubmitResult result;
+    if (_used == 0) {
+        return result;
+    }
+    // One upload for the whole run; each batch draws from its own stretch of it.
+    _allVertices.clear();
+    _allIndices.clear();
     for (size_t k = 0; k < _used; ++k) {
         const Batch& batch = _batches[k];
-        if (batch.indices.empty()) {
-            continue;
-        }
-        // Untextured batches blend by the renderer's draw blend mode.
-        const auto mode = static_cast<SDL_BlendMode>(batch.blendMode);
-        const bool accepted = batch.texture ? SDL_SetTextureBlendMode(batch.texture, mode) == 0
-                                            : SDL_SetRenderDrawBlendMode(renderer, mode) == 0;
-        if (!accepted) {
-            result.blendModeRefused = true;
-            if (batch.texture) {
-                SDL_SetTextureBlendMode(batch.texture, SDL_BLENDMODE_BLEND);
-            } else {
-                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        _allVertices.insert(_allVertices.end(), batch.vertices.begin(), batch.vertices.end());
+        _allIndices.insert(_allIndices.end(), batch.indices.begin(), batch.indices.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_allVertices.size() * sizeof(Vertex)),
+                 _allVertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_allIndices.size() * sizeof(uint16_t)),
+                 _allIndices.data(), GL_STREAM_DRAW);
+    glEnableVertexAttribArray(GLPrograms::kPosition);
+    glEnableVertexAttribArray(GLPrograms::kColor);
+
+    const bool alphaTest = threshold < 1.0f;
+    size_t firstVertex = 0;
+    size_t firstIndex = 0;
+    BlendState applied;
+    bool blendKnown = false;
+    bool texCoords = false;
+    for (size_t k = 0; k < _used; ++k) {
+        const Batch& batch = _batches[k];
+        const size_t count = batch.indices.size();
+        if (count > 0) {
+            if (!blendKnown || applied != batch.blend) {
+                if (batch.blend.enabled) {
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(batch.blend.src, batch.blend.dst, batch.blend.srcAlpha,
+                                        batch.blend.dstAlpha);
+                } else {
+                    glDisable(GL_BLEND);
+                }
+                applied = batch.blend;
+                blendKnown = true;
             }
+            const bool textured = batch.texture != 0;
+            programs.use(textured, alphaTest, toClip, threshold);
+            if (textured) {
+                glBindTexture(GL_TEXTURE_2D, batch.texture);
+            }
+            if (textured != texCoords) {
+                textured ? glEnableVertexAttribArray(GLPrograms::kTexCoord)
+                         : glDisableVertexAttribArray(GLPrograms::kTexCoord);
+                texCoords = textured;
+            }
+            const auto* base = reinterpret_cast<const char*>(firstVertex * sizeof(Vertex));
+            glVertexAttribPointer(GLPrograms::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  base + offsetof(Vertex, x));
+            glVertexAttribPointer(GLPrograms::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                                  base + offsetof(Vertex, r));
+            glVertexAttribPointer(GLPrograms::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  base + offsetof(Vertex, u));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(firstIndex * sizeof(uint16_t)));
+            ++result.drawCalls;
+            result.triangles += static_cast<uint32_t>(count / 3);
         }
-        SDL_RenderGeometry(renderer, batch.texture,
-                           reinterpret_cast<const SDL_Vertex*>(batch.vertices.data()),
-                           static_cast<int>(batch.vertices.size()), batch.indices.data(),
-                           static_cast<int>(batch.indices.size()));
-        ++result.drawCalls;
-        result.triangles += static_cast<uint32_t>(batch.indices.size() / 3);
+        firstVertex += batch.vertices.size();
+        firstIndex += count;
+    }
+    if (texCoords) {
+        glDisableVertexAttribArray(GLPrograms::kTexCoord);
     }
     _used = 0;
     return result;

@@ -1,7 +1,9 @@
 #include "engine/render/LabelTextureCache.h"
 
 #include "engine/base/Log.h"
+#include "render/DevicePixels.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -154,7 +156,7 @@ bool LabelTextureCache::Shape::sameAs(const Label* label) const
            fontFile == config.fontFilePath && sameLines(lines, label->getLines());
 }
 
-LabelTextureCache::LabelTextureCache(SDL_Renderer* renderer) : _renderer(renderer) {}
+LabelTextureCache::LabelTextureCache() : _format(DevicePixels::formatForContext()) {}
 
 LabelTextureCache::~LabelTextureCache()
 {
@@ -191,9 +193,9 @@ void LabelTextureCache::endFrame()
 
 void LabelTextureCache::destroy(Picture* picture)
 {
-    for (SDL_Texture* texture : {picture->glyphs, picture->outline, picture->blurred}) {
+    for (GLuint texture : {picture->glyphs, picture->outline, picture->blurred}) {
         if (texture) {
-            SDL_DestroyTexture(texture);
+            glDeleteTextures(1, &texture);
         }
     }
     *picture = Picture();
@@ -260,29 +262,46 @@ void LabelTextureCache::render(const Label* label, Entry* entry)
         TTF_SetFontOutline(font, 0);
     }
 
-    const auto upload = [&](SDL_Surface* surface) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (!texture) {
-            log("Label: cannot upload the picture of \"%s\": %s", label->getString().c_str(), SDL_GetError());
-            return texture;
-        }
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return texture;
-    };
     Picture& picture = entry->picture;
     picture.box = Rect(static_cast<float>(-pad), static_cast<float>(-pad), static_cast<float>(width),
                        static_cast<float>(height));
-    picture.glyphs = upload(glyphs.get());
+    picture.glyphs = upload(glyphs.get(), label);
     if (outlined) {
-        picture.outline = upload(outlined.get());
+        picture.outline = upload(outlined.get(), label);
     }
     if (blur > 0) {
         // The shadow is the silhouette of everything drawn: the outline when there is one.
         SDL_Surface* source = outlined ? outlined.get() : glyphs.get();
         blurAlpha(source, blur);
-        picture.blurred = upload(source);
+        picture.blurred = upload(source, label);
     }
-    entry->empty = picture.glyphs == nullptr;
+    entry->empty = picture.glyphs == 0;
+}
+
+GLuint LabelTextureCache::upload(SDL_Surface* surface, const Label* label)
+{
+    // White glyphs premultiplied are grey levels of their coverage in every channel.
+    std::vector<uint8_t> rows(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4);
+    DevicePixels::convert(static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w,
+                          surface->h, true, _format, rows.data());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log("Label: cannot upload the picture of \"%s\" (%d x %d): GL error 0x%04x",
+            label->getString().c_str(), surface->w, surface->h, error);
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/NodePainter.h"
 
+#include "engine/render/DeviceTextureCache.h"
 #include "engine/render/LabelTextureCache.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Label.h"
@@ -16,26 +17,16 @@
 namespace engine {
 namespace {
 
-// OpenGL's blend factors, the vocabulary of BlendFunc.
-constexpr uint32_t kOne = 1;
-constexpr uint32_t kOneMinusSrcColor = 0x0301;
-constexpr uint32_t kSrcAlpha = 0x0302;
-constexpr uint32_t kOneMinusSrcAlpha = 0x0303;
-constexpr uint32_t kDstColor = 0x0306;
-
-// Rows of the slot blend modes: source factor for straight and for premultiplied
-// alpha, and the destination factor.
+// Slot blend modes and the renderer's names for them.
 struct SlotBlend {
-    SlotBlendMode mode;
-    uint32_t straightSrc;
-    uint32_t premultipliedSrc;
-    uint32_t dst;
+    SlotBlendMode slot;
+    BlendMode mode;
 };
 constexpr SlotBlend kSlotBlends[] = {
-    {SlotBlendMode::Normal, kSrcAlpha, kOne, kOneMinusSrcAlpha},
-    {SlotBlendMode::Additive, kSrcAlpha, kOne, kOne},
-    {SlotBlendMode::Multiply, kDstColor, kDstColor, kOneMinusSrcAlpha},
-    {SlotBlendMode::Screen, kOne, kOne, kOneMinusSrcColor},
+    {SlotBlendMode::Normal, BlendMode::Normal},
+    {SlotBlendMode::Additive, BlendMode::Additive},
+    {SlotBlendMode::Multiply, BlendMode::Multiply},
+    {SlotBlendMode::Screen, BlendMode::Screen},
 };
 
 // Labels are drawn from white pictures with straight alpha.
@@ -156,7 +147,7 @@ bool drawLabel(Renderer& renderer, Label* label, const AffineTransform& world)
     const Color4B node = displayedColor(label);
     const Color4B opacityOnly(255, 255, 255, node.a);
     if (label->isShadowEnabled()) {
-        SDL_Texture* silhouette =
+        const uint32_t silhouette =
             picture->blurred ? picture->blurred : (picture->outline ? picture->outline : picture->glyphs);
         const Size& offset = label->getShadowOffset();
         Rect box = picture->box;
@@ -173,14 +164,14 @@ bool drawLabel(Renderer& renderer, Label* label, const AffineTransform& world)
     return true;
 }
 
-BlendFunc slotBlend(SlotBlendMode mode, bool premultiplied)
+BlendState slotBlend(SlotBlendMode mode)
 {
     for (const SlotBlend& row : kSlotBlends) {
-        if (row.mode == mode) {
-            return BlendFunc{premultiplied ? row.premultipliedSrc : row.straightSrc, row.dst};
+        if (row.slot == mode) {
+            return BlendState::of(row.mode);
         }
     }
-    return BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    return BlendState::NORMAL;
 }
 
 bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTransform& world)
@@ -212,12 +203,14 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
         if (alpha <= 0.0f) {
             continue;
         }
-        // A premultiplied page wants its tint premultiplied too, unless the texture says so itself.
-        const float rgbScale =
-            page.premultipliedAlpha && !page.texture->hasPremultipliedAlpha() ? alpha : 1.0f;
-        const Color4B color(scaled(nodeColor.r, s.r * a.r * rgbScale),
-                            scaled(nodeColor.g, s.g * a.g * rgbScale),
-                            scaled(nodeColor.b, s.b * a.b * rgbScale), scaled(255, alpha));
+        // A page the atlas calls premultiplied holds premultiplied pixels: the device
+        // copy must not multiply them again.
+        if (page.premultipliedAlpha && !page.texture->hasPremultipliedAlpha()) {
+            page.texture->setPremultipliedAlpha(true);
+            DeviceTextureCache::invalidate(page.texture.get());
+        }
+        const Color4B color(scaled(nodeColor.r, s.r * a.r), scaled(nodeColor.g, s.g * a.g),
+                            scaled(nodeColor.b, s.b * a.b), scaled(255, alpha));
         float corners[8];
         if (!skeleton.computeRegionVertices(index, corners)) {
             continue;
@@ -227,8 +220,8 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
             vertices[i] = DrawVertex{Vec2(corners[2 * i], corners[2 * i + 1]),
                                      Vec2(attachment->uvs[2 * i], attachment->uvs[2 * i + 1]), color};
         }
-        renderer.drawTriangles(page.texture.get(), slotBlend(slot.data->blendMode, page.premultipliedAlpha),
-                               world, vertices, 4, kIndices, 6);
+        renderer.drawTriangles(page.texture.get(), slotBlend(slot.data->blendMode), world, vertices, 4,
+                               kIndices, 6);
         drew = true;
     }
     return drew;

@@ -3,19 +3,19 @@
 #include "engine/base/Log.h"
 #include "engine/render/DeviceTextureCache.h"
 #include "engine/render/LabelTextureCache.h"
-#include "engine/render/NodePainter.h"
-#include "engine/resources/Texture2D.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/runtime/Director.h"
-#include "engine/scene/Node.h"
+#include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
 #include "render/DrawQueue.h"
+#include "render/GLPrograms.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 namespace engine {
 namespace {
@@ -24,82 +24,8 @@ Renderer* current = nullptr;
 
 // The most of the screen a new window takes.
 constexpr double kScreenShare = 0.9;
-
-// OpenGL's blend factors, as BlendFunc holds them, and SDL's names for them.
-struct BlendFactorName {
-    uint32_t gl;
-    SDL_BlendFactor sdl;
-};
-constexpr BlendFactorName kBlendFactors[] = {
-    {0x0000, SDL_BLENDFACTOR_ZERO},      {0x0001, SDL_BLENDFACTOR_ONE},
-    {0x0300, SDL_BLENDFACTOR_SRC_COLOR}, {0x0301, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR},
-    {0x0302, SDL_BLENDFACTOR_SRC_ALPHA}, {0x0303, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA},
-    {0x0304, SDL_BLENDFACTOR_DST_ALPHA}, {0x0305, SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA},
-    {0x0306, SDL_BLENDFACTOR_DST_COLOR}, {0x0307, SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR},
-};
-
-constexpr uint32_t kGlOne = 0x0001;
-constexpr uint32_t kGlSrcAlpha = 0x0302;
-constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
-const BlendFunc kReplace{kGlOne, 0x0000};
-
-// Blends every SDL renderer has, by their factors.
-struct StandardBlend {
-    uint32_t src;
-    uint32_t dst;
-    SDL_BlendMode mode;
-};
-constexpr StandardBlend kStandardBlends[] = {
-    {0x0302, 0x0303, SDL_BLENDMODE_BLEND},
-    {0x0302, 0x0001, SDL_BLENDMODE_ADD},
-    {0x0306, 0x0000, SDL_BLENDMODE_MOD},
-    {0x0001, 0x0000, SDL_BLENDMODE_NONE},
-};
-
-bool blendFactor(uint32_t gl, SDL_BlendFactor* out)
-{
-    for (const BlendFactorName& name : kBlendFactors) {
-        if (name.gl == gl) {
-            *out = name.sdl;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The nearest blend of the standard ones, for a renderer without custom blending.
-SDL_BlendMode nearestStandardBlend(const BlendFunc& blend)
-{
-    if (blend.dst == 0x0001) {
-        return SDL_BLENDMODE_ADD;
-    }
-    if (blend.src == 0x0306) {
-        return SDL_BLENDMODE_MUL;
-    }
-    if (blend.src == 0x0001 && blend.dst == 0x0000) {
-        return SDL_BLENDMODE_NONE;
-    }
-    return SDL_BLENDMODE_BLEND;
-}
-
-// The OpenGL device and version behind SDL's OpenGL renderers, for the description.
-std::string glDeviceOf()
-{
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!getString || !SDL_GL_GetCurrentContext()) {
-        return "";
-    }
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    constexpr unsigned int kGlVersion = 0x1F02;
-    const unsigned char* device = getString(kGlRenderer);
-    const unsigned char* version = getString(kGlVersion);
-    std::string text = device ? reinterpret_cast<const char*>(device) : "?";
-    if (version) {
-        text += std::string(", OpenGL ") + reinterpret_cast<const char*>(version);
-    }
-    return text;
-}
+// The hidden window behind an offscreen context: frames go to a framebuffer object.
+constexpr int kOffscreenWindowSide = 16;
 
 // Sets a hint for the next call only when neither the caller nor the environment chose
 // (a null value sets nothing).
@@ -126,11 +52,29 @@ private:
     bool _set = false;
 };
 
-// Once a renderer has opened, SDL video and its OpenGL library stay loaded until the
-// process ends. Reopening is then cheap, and the OpenGL driver's own bookkeeping
-// stays mapped and reachable: unloaded at every close, it would be reported as
-// leaked by leak checkers at exit, hiding real leaks among the driver's.
-void keepOpenGLLoaded()
+// Asks SDL for an OpenGL ES 2.0 (or later) context with the view's buffer sizes.
+void askForGLES()
+{
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
+}
+
+// Once a renderer has opened, SDL video and its GL library stay loaded until the
+// process ends. Reopening is then cheap, and the GL driver's own bookkeeping stays
+// mapped and reachable: unloaded at every close, it would be reported as leaked by
+// leak checkers at exit, hiding real leaks among the driver's.
+void keepGLLoaded()
 {
     static bool kept = false;
     if (kept) {
@@ -138,46 +82,16 @@ void keepOpenGLLoaded()
     }
     kept = true;
     SDL_InitSubSystem(SDL_INIT_VIDEO);
+    askForGLES();
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
-        log("Renderer: no OpenGL library (%s); SDL's software renderer will be used", SDL_GetError());
+        log("Renderer: no OpenGL ES library (%s)", SDL_GetError());
     }
 }
 
-// Whether the triangles, a quad in target pixels, cover every pixel of a target of
-// this size.
-bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
-                  int width, int height)
+std::string glString(GLenum name)
 {
-    if (vertexCount != 4 || indexCount != 6) {
-        return false;
-    }
-    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    // Every corner on a corner of the box, and the two triangles as large as the box
-    // together: then they tile it, whatever their order.
-    for (int i = 0; i < 4; ++i) {
-        const DrawQueue::Vertex& c = corners[i];
-        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
-            return false;
-        }
-    }
-    float area = 0.0f;
-    for (int t = 0; t < 6; t += 3) {
-        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
-            return false;
-        }
-        const DrawQueue::Vertex& o = corners[indices[t]];
-        const DrawQueue::Vertex& a = corners[indices[t + 1]];
-        const DrawQueue::Vertex& b = corners[indices[t + 2]];
-        area += std::fabs((a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x)) / 2.0f;
-    }
-    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
-        return false;
-    }
-    // Pixels are covered by their centres, half a pixel in from the target's edges.
-    constexpr float kInside = 0.25f;
-    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(width) - kInside &&
-           maxY >= static_cast<float>(height) - kInside;
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "?";
 }
 
 } // namespace
@@ -201,73 +115,133 @@ Renderer* Renderer::getCurrent()
     return current;
 }
 
+Renderer::Renderer() = default;
+
 bool Renderer::open(const Settings& settings)
 {
     _mode = settings.mode;
+    bool ok = false;
+    switch (_mode) {
+    case Mode::Window:
+        ok = openWindowContext(settings);
+        break;
+    case Mode::Offscreen:
+        ok = openOffscreenContext();
+        break;
+    case Mode::CurrentContext: {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        _hostFramebuffer = static_cast<uint32_t>(bound);
+        _ownFrame = settings.ownFrame;
+        ok = glGetString(GL_VERSION) != nullptr;
+        if (!ok) {
+            log("Renderer: no GL context is current on this thread");
+        }
+        break;
+    }
+    }
+    return ok && setUpDevice();
+}
+
+bool Renderer::openWindowContext(const Settings& settings)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("Renderer: cannot start SDL video: %s", SDL_GetError());
+        return false;
+    }
+    _videoStarted = true;
+    keepGLLoaded();
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    if (videoDriver &&
+        (SDL_strcasecmp(videoDriver, "offscreen") == 0 || SDL_strcasecmp(videoDriver, "dummy") == 0)) {
+        log("Renderer: no display to open a window on (SDL's video driver is %s)", videoDriver);
+        return false;
+    }
+    const Size frame = Director::getInstance()->getFrameSize();
+    int width = settings.width > 0 ? settings.width : static_cast<int>(std::lround(frame.width));
+    int height = settings.height > 0 ? settings.height : static_cast<int>(std::lround(frame.height));
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // A window larger than the screen shrinks to fit, keeping its shape.
+        const double fit = std::min({1.0, kScreenShare * usable.w / width, kScreenShare * usable.h / height});
+        width = static_cast<int>(width * fit);
+        height = static_cast<int>(height * fit);
+    }
+    askForGLES();
+    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    if (!_window) {
+        log("Renderer: cannot open a %d x %d window on %s: %s", width, height, videoDriver, SDL_GetError());
+        return false;
+    }
+    _glContext = SDL_GL_CreateContext(_window);
+    if (!_glContext || SDL_GL_MakeCurrent(_window, _glContext) != 0) {
+        log("Renderer: no OpenGL ES 2.0 context for the window: %s", SDL_GetError());
+        return false;
+    }
+    // The desktop loop keeps its own pace; a swap never waits for the screen.
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+bool Renderer::openOffscreenContext()
+{
     {
         // Offscreen means no display is needed, whatever this machine has.
-        DefaultHint driver(SDL_HINT_VIDEODRIVER, _mode == Mode::Offscreen ? "offscreen" : nullptr);
+        DefaultHint driver(SDL_HINT_VIDEODRIVER, "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log("Renderer: cannot start SDL video: %s", SDL_GetError());
             return false;
         }
     }
     _videoStarted = true;
-    keepOpenGLLoaded();
-    const char* videoDriver = SDL_GetCurrentVideoDriver();
-    if (_mode == Mode::Window && videoDriver &&
-        (SDL_strcasecmp(videoDriver, "offscreen") == 0 || SDL_strcasecmp(videoDriver, "dummy") == 0)) {
-        log("Renderer: no display to open a window on (SDL's video driver is %s)", videoDriver);
-        return false;
-    }
-
-    const Size frame = Director::getInstance()->getFrameSize();
-    int width = settings.width > 0 ? settings.width : static_cast<int>(std::lround(frame.width));
-    int height = settings.height > 0 ? settings.height : static_cast<int>(std::lround(frame.height));
-    SDL_Rect usable{};
-    if (_mode == Mode::Window && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-        usable.h > 0) {
-        // A window larger than the screen shrinks to fit, keeping its shape.
-        const double fit = std::min({1.0, kScreenShare * usable.w / width, kScreenShare * usable.h / height});
-        width = static_cast<int>(width * fit);
-        height = static_cast<int>(height * fit);
-    }
-    const Uint32 flags = _mode == Mode::Window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN;
-    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    keepGLLoaded();
+    askForGLES();
+    _window =
+        SDL_CreateWindow("offscreen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kOffscreenWindowSide,
+                         kOffscreenWindowSide, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (!_window) {
-        log("Renderer: cannot open a %d x %d window on %s: %s", width, height, SDL_GetCurrentVideoDriver(),
+        log("Renderer: cannot open an offscreen surface on %s: %s", SDL_GetCurrentVideoDriver(),
             SDL_GetError());
         return false;
     }
-    {
-        DefaultHint driver(SDL_HINT_RENDER_DRIVER, "opengl");
-        // SDL queues its commands only when asked, once a driver has been named.
-        DefaultHint batching(SDL_HINT_RENDER_BATCHING, "1");
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!_renderer) {
-            log("Renderer: no OpenGL renderer (%s); trying the others", SDL_GetError());
-            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-            _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_TARGETTEXTURE);
-        }
-    }
-    if (!_renderer) {
-        log("Renderer: cannot create SDL's renderer: %s", SDL_GetError());
+    _glContext = SDL_GL_CreateContext(_window);
+    if (!_glContext || SDL_GL_MakeCurrent(_window, _glContext) != 0) {
+        log("Renderer: no offscreen OpenGL ES 2.0 context: %s", SDL_GetError());
         return false;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(_renderer, &info);
-    _description = info.name ? info.name : "?";
-    if (_description.rfind("opengl", 0) == 0) {
-        const std::string device = glDeviceOf();
-        if (!device.empty()) {
-            _description += ": " + device;
-        }
+    _ownFrame = true;
+    return true;
+}
+
+bool Renderer::setUpDevice()
+{
+    _description = glString(GL_RENDERER) + ", " + glString(GL_VERSION);
+    _programs = GLPrograms::create();
+    if (!_programs) {
+        return false;
     }
-    _textures = std::make_unique<DeviceTextureCache>(_renderer);
-    _labels = std::make_unique<LabelTextureCache>(_renderer);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    _textures = std::make_unique<DeviceTextureCache>(maxSize);
+    _labels = std::make_unique<LabelTextureCache>();
     _queue = std::make_unique<DrawQueue>();
-    return ensureTarget();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glActiveTexture(GL_TEXTURE0);
+    if (!_ownFrame) {
+        glBindFramebuffer(GL_FRAMEBUFFER, _hostFramebuffer);
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        _stencilBits = bits;
+    }
+    if (!ensureFrame()) {
+        return false;
+    }
+    // A frame read back before anything was drawn is black, not whatever the memory held.
+    drawScene(nullptr);
+    return true;
 }
 
 Renderer::~Renderer()
@@ -275,13 +249,17 @@ Renderer::~Renderer()
     if (_installed) {
         Director::getInstance()->setSceneDrawer(nullptr);
     }
+    if (_glContext) {
+        SDL_GL_MakeCurrent(_window, _glContext);
+    }
+    _frame.reset();
     _labels.reset();
     _textures.reset();
-    if (_target) {
-        SDL_DestroyTexture(_target);
-    }
-    if (_renderer) {
-        SDL_DestroyRenderer(_renderer);
+    _queue.reset();
+    _programs.reset();
+    if (_glContext) {
+        SDL_GL_MakeCurrent(_window, nullptr);
+        SDL_GL_DeleteContext(_glContext);
     }
     if (_window) {
         SDL_DestroyWindow(_window);
@@ -300,45 +278,96 @@ void Renderer::installAsSceneDrawer()
     _installed = true;
 }
 
-bool Renderer::ensureTarget()
+bool Renderer::ensureFrame()
 {
-    const Size frame = Director::getInstance()->getFrameSize();
-    int width = std::max(1, static_cast<int>(std::lround(frame.width)));
-    int height = std::max(1, static_cast<int>(std::lround(frame.height)));
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(_renderer, &info) == 0 && info.max_texture_width > 0) {
-        width = std::min(width, info.max_texture_width);
-        height = std::min(height, info.max_texture_height);
+    const Size size = Director::getInstance()->getFrameSize();
+    int width = std::max(1, static_cast<int>(std::lround(size.width)));
+    int height = std::max(1, static_cast<int>(std::lround(size.height)));
+    if (_mode == Mode::Window) {
+        SDL_GL_GetDrawableSize(_window, &width, &height);
     }
-    if (_target && width == _targetWidth && height == _targetHeight) {
+    if (!_ownFrame) {
+        _frameWidth = width;
+        _frameHeight = height;
+        return width > 0 && height > 0;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (maxSize > 0) {
+        width = std::min(width, static_cast<int>(maxSize));
+        height = std::min(height, static_cast<int>(maxSize));
+    }
+    if (_frame && _frame->getWidth() == width && _frame->getHeight() == height) {
         return true;
     }
-    if (_target) {
-        SDL_DestroyTexture(_target);
-    }
-    _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!_target) {
-        log("Renderer: cannot make a %d x %d frame target: %s", width, height, SDL_GetError());
-        _targetWidth = _targetHeight = 0;
+    _frame = RenderTarget::create(*this, width, height);
+    if (!_frame) {
+        _frameWidth = _frameHeight = 0;
         return false;
     }
-    _targetWidth = width;
-    _targetHeight = height;
-    // A frame read back before anything was drawn is black, not whatever the memory held.
-    SDL_SetRenderTarget(_renderer, _target);
-    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(_renderer);
+    _frameWidth = width;
+    _frameHeight = height;
+    _stencilBits = _frame->hasStencil() ? 8 : 0;
     return true;
+}
+
+void Renderer::beginFramePass()
+{
+    Pass pass;
+    pass.framebuffer = _ownFrame ? _frame->getFramebuffer() : _hostFramebuffer;
+    pass.width = _frameWidth;
+    pass.height = _frameHeight;
+    // A framebuffer object keeps its top row first, as the device keeps a window's
+    // back buffer inside; so a window and a headless frame rasterise alike.
+    pass.flipY = _ownFrame;
+    pass.stencilBits = _stencilBits;
+    placeDesignArea(&pass);
+    _passes.clear();
+    _passes.push_back(pass);
+}
+
+void Renderer::placeDesignArea(Pass* pass)
+{
+    // The frame may be smaller than the director's (a device's size limit).
+    const Director* director = Director::getInstance();
+    const Size frame = director->getFrameSize();
+    const float kx = static_cast<float>(pass->width) / frame.width;
+    const float ky = static_cast<float>(pass->height) / frame.height;
+    const DesignViewport viewport = director->getDesignViewport();
+    // y turned downwards: design y 0 is the frame's bottom row.
+    AffineTransform toPixels;
+    toPixels.a = kx * viewport.scaleX;
+    toPixels.d = -ky * viewport.scaleY;
+    toPixels.tx = kx * viewport.origin.x;
+    toPixels.ty = static_cast<float>(pass->height) - ky * viewport.origin.y;
+    pass->worldToPixels = toPixels;
+
+    // Nothing is drawn outside the design area where it does not fill the frame (the
+    // bars of show all); where it fills or overflows it, the frame's edge clips anyway.
+    const Size design = director->getDesignResolutionSize();
+    const Vec2 low = toPixels.apply(Vec2(0, design.height));
+    const Vec2 high = toPixels.apply(Vec2(design.width, 0));
+    const PixelBox area{static_cast<int>(std::lround(low.x)), static_cast<int>(std::lround(low.y)),
+                        static_cast<int>(std::lround(high.x - low.x)),
+                        static_cast<int>(std::lround(high.y - low.y))};
+    const bool fills =
+        area.x <= 0 && area.y <= 0 && area.x + area.w >= pass->width && area.y + area.h >= pass->height;
+    pass->scissors.clear();
+    pass->baseClip = !fills;
+    if (!fills) {
+        pass->scissors.push_back(area);
+    }
 }
 
 void Renderer::drawScene(Scene* scene)
 {
-    if (!ensureTarget()) {
+    if (_inFrame || !ensureFrame()) {
         return;
     }
-    SDL_SetRenderTarget(_renderer, _target);
+    _inFrame = true;
+    beginFramePass();
     _clearColor = Color4B(0, 0, 0, 255);
-    placeDesignArea();
+    _clearPending = true;
 
     _stats.nodesDrawn = 0;
     _stats.drawCalls = 0;
@@ -346,222 +375,91 @@ void Renderer::drawScene(Scene* scene)
     if (scene) {
         visit(scene, AffineTransform::IDENTITY);
     }
-    submitQueue();
+    flush();
+    // Nodes that left levels or boxes open (a drawer that failed half-way) end with the frame.
+    _passes.clear();
+    _inFrame = false;
+    _frameDrawn = true;
     _labels->endFrame();
     ++_stats.frames;
     _stats.textureUploads = _textures->getUploadCount();
     _stats.labelRenders = _labels->getRenderCount();
 }
 
-void Renderer::placeDesignArea()
-{
-    // The target may be smaller than the frame (a device's texture size limit).
-    const Director* director = Director::getInstance();
-    const Size frame = director->getFrameSize();
-    const float kx = static_cast<float>(_targetWidth) / frame.width;
-    const float ky = static_cast<float>(_targetHeight) / frame.height;
-    const DesignViewport viewport = director->getDesignViewport();
-    // y turned downwards: design y 0 is the target's bottom row.
-    AffineTransform toPixels;
-    toPixels.a = kx * viewport.scaleX;
-    toPixels.d = -ky * viewport.scaleY;
-    toPixels.tx = kx * viewport.origin.x;
-    toPixels.ty = static_cast<float>(_targetHeight) - ky * viewport.origin.y;
-    _designToPixels = toPixels;
-
-    // Nothing is drawn outside the design area where it does not fill the frame (the
-    // bars of show all); where it fills or overflows it, the frame's edge clips anyway.
-    const Size design = director->getDesignResolutionSize();
-    const Vec2 low = _designToPixels.apply(Vec2(0, design.height));
-    const Vec2 high = _designToPixels.apply(Vec2(design.width, 0));
-    const SDL_Rect area{static_cast<int>(std::lround(low.x)), static_cast<int>(std::lround(low.y)),
-                        static_cast<int>(std::lround(high.x - low.x)),
-                        static_cast<int>(std::lround(high.y - low.y))};
-    const bool fills =
-        area.x <= 0 && area.y <= 0 && area.x + area.w >= _targetWidth && area.y + area.h >= _targetHeight;
-    SDL_RenderSetClipRect(_renderer, fills ? nullptr : &area);
-    _clipped = !fills;
-}
-
-void Renderer::visit(Node* node, const AffineTransform& parentToWorld)
-{
-    if (!node->isVisible()) {
-        return;
-    }
-    const AffineTransform world = parentToWorld * node->getNodeToParentTransform();
-    const std::vector<Node*>& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
-        visit(children[i], world);
-    }
-    drawNode(node, world);
-    for (; i < children.size(); ++i) {
-        visit(children[i], world);
-    }
-}
-
-void Renderer::drawNode(Node* node, const AffineTransform& nodeToWorld)
-{
-    if (node->getDisplayedOpacity() == 0) {
-        return;
-    }
-    for (auto it = _drawers.rbegin(); it != _drawers.rend(); ++it) {
-        if ((*it)(*this, node, nodeToWorld)) {
-            ++_stats.nodesDrawn;
-            return;
-        }
-    }
-    if (NodePainter::draw(*this, node, nodeToWorld)) {
-        ++_stats.nodesDrawn;
-    }
-}
-
-void Renderer::addNodeDrawer(NodeDrawer drawer)
-{
-    _drawers.push_back(std::move(drawer));
-}
-
-void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
-                             const DrawVertex* vertices, int vertexCount, const uint16_t* indices,
-                             int indexCount)
-{
-    // Plain colour is drawn untextured: no texture to sample is cheaper per pixel.
-    SDL_Texture* device = texture ? _textures->get(texture) : nullptr;
-    if (texture && !device) {
-        return;
-    }
-    // Opaque pixels laid over the frame replace it: the same picture without reading
-    // the frame back for blending, which matters most for full-screen backdrops.
-    const bool opaqueSource = !texture || DeviceTextureCache::isOpaque(texture);
-    const bool over = (blend.src == kGlSrcAlpha || blend.src == kGlOne) && blend.dst == kGlOneMinusSrcAlpha;
-    if (opaqueSource && over &&
-        std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
-        queue(device, kReplace, false, nodeToWorld, vertices, vertexCount, indices, indexCount, true);
-        return;
-    }
-    queue(device, blend, texture && texture->hasPremultipliedAlpha(), nodeToWorld, vertices, vertexCount,
-          indices, indexCount);
-}
-
-void Renderer::drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
-                        const TexVertex (&corners)[4], const Color4B& color)
-{
-    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3}; // corners: bl, br, tl, tr
-    const DrawVertex vertices[4] = {{corners[0].position, corners[0].texCoord, color},
-                                    {corners[1].position, corners[1].texCoord, color},
-                                    {corners[2].position, corners[2].texCoord, color},
-                                    {corners[3].position, corners[3].texCoord, color}};
-    drawTriangles(texture, blend, nodeToWorld, vertices, 4, kIndices, 6);
-}
-
-void Renderer::drawDeviceQuad(SDL_Texture* texture, const BlendFunc& blend,
-                              const AffineTransform& nodeToWorld, const Rect& box, const Color4B& color)
-{
-    if (!texture || color.a == 0) {
-        return;
-    }
-    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-    const DrawVertex vertices[4] = {{Vec2(box.getMinX(), box.getMinY()), Vec2(0, 1), color},
-                                    {Vec2(box.getMaxX(), box.getMinY()), Vec2(1, 1), color},
-                                    {Vec2(box.getMinX(), box.getMaxY()), Vec2(0, 0), color},
-                                    {Vec2(box.getMaxX(), box.getMaxY()), Vec2(1, 0), color}};
-    queue(texture, blend, false, nodeToWorld, vertices, 4, kIndices, 6);
-}
-
-void Renderer::queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
-                     const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-                     const uint16_t* indices, int indexCount, bool replaces)
-{
-    if (vertexCount <= 0 || indexCount <= 0) {
-        return;
-    }
-    const AffineTransform m = _designToPixels * nodeToWorld;
-    DrawQueue::Vertex* out = _queue->scratch(vertexCount);
-    for (int i = 0; i < vertexCount; ++i) {
-        const DrawVertex& in = vertices[i];
-        Color4B c = in.color;
-        if (premultiply) {
-            c.r = static_cast<uint8_t>((c.r * c.a + 127) / 255);
-            c.g = static_cast<uint8_t>((c.g * c.a + 127) / 255);
-            c.b = static_cast<uint8_t>((c.b * c.a + 127) / 255);
-        }
-        const Vec2 p = m.apply(in.position);
-        out[i] = DrawQueue::Vertex{p.x, p.y, c.r, c.g, c.b, c.a, in.texCoord.x, in.texCoord.y};
-    }
-    if (replaces && !_clipped &&
-        coversTarget(out, vertexCount, indices, indexCount, _targetWidth, _targetHeight)) {
-        // Everything drawn so far is hidden. One colour over all of it is what the
-        // frame is cleared to, which costs a software rasteriser next to nothing.
-        _queue->discard();
-        const bool oneColour = std::all_of(out, out + vertexCount, [&](const DrawQueue::Vertex& v) {
-            return v.r == out[0].r && v.g == out[0].g && v.b == out[0].b;
-        });
-        if (!texture && oneColour) {
-            _clearColor = Color4B(out[0].r, out[0].g, out[0].b, 255);
-            return;
-        }
-        _clearColor = Color4B(0, 0, 0, 255);
-    }
-    _queue->add(texture, blendModeFor(blend), out, vertexCount, indices, indexCount);
-}
-
-void Renderer::submitQueue()
-{
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, 255);
-    SDL_RenderClear(_renderer);
-    const DrawQueue::SubmitResult result = _queue->submit(_renderer);
-    if (result.blendModeRefused) {
-        _customBlendModes = false;
-    }
-    _stats.drawCalls += result.drawCalls;
-    _stats.triangles += result.triangles;
-}
-
-int Renderer::blendModeFor(const BlendFunc& blend)
-{
-    for (const StandardBlend& standard : kStandardBlends) {
-        if (standard.src == blend.src && standard.dst == blend.dst) {
-            return standard.mode;
-        }
-    }
-    SDL_BlendFactor src;
-    SDL_BlendFactor dst;
-    if (!_customBlendModes || !blendFactor(blend.src, &src) || !blendFactor(blend.dst, &dst)) {
-        return nearestStandardBlend(blend);
-    }
-    // Alpha is accumulated as coverage, so an opaque frame stays opaque.
-    return SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE, dst,
-                                      SDL_BLENDOPERATION_ADD);
-}
-
 void Renderer::present()
 {
-    if (_mode != Mode::Window || !_target) {
+    if (_mode != Mode::Window) {
+        glFlush();
         return;
     }
-    SDL_SetRenderTarget(_renderer, nullptr);
-    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(_renderer);
-    SDL_RenderCopy(_renderer, _target, nullptr, nullptr);
-    SDL_RenderPresent(_renderer);
+    if (!_frameDrawn) {
+        // The back buffer holds nothing after a swap: draw the scene again (it has not
+        // moved: nothing was drawn because the director is paused).
+        drawScene(Director::getInstance()->getRunningScene());
+    }
+    SDL_GL_SwapWindow(_window);
+    _frameDrawn = false;
+}
+
+void Renderer::finish()
+{
+    glFinish();
+}
+
+bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY,
+                               std::vector<uint8_t>* rgba)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    rgba->assign(rowBytes * static_cast<size_t>(height), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log("Renderer: cannot read %d x %d pixels back: GL error 0x%04x", width, height, error);
+        return false;
+    }
+    if (!flipY) {
+        // The default framebuffer keeps its bottom row first.
+        std::vector<uint8_t> row(rowBytes);
+        for (int y = 0; y < height / 2; ++y) {
+            uint8_t* a = rgba->data() + rowBytes * static_cast<size_t>(y);
+            uint8_t* b = rgba->data() + rowBytes * static_cast<size_t>(height - 1 - y);
+            std::swap_ranges(a, a + rowBytes, b);
+        }
+    }
+    return true;
 }
 
 bool Renderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height)
 {
-    if (!_target) {
+    if (_frameWidth <= 0 || _frameHeight <= 0 || _inFrame) {
         return false;
     }
-    rgba->assign(static_cast<size_t>(_targetWidth) * static_cast<size_t>(_targetHeight) * 4, 0);
-    SDL_SetRenderTarget(_renderer, _target);
-    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba->data(), _targetWidth * 4) !=
-        0) {
-        log("Renderer: cannot read the frame back: %s", SDL_GetError());
+    if (_mode == Mode::Window && !_frameDrawn) {
+        drawScene(Director::getInstance()->getRunningScene());
+    }
+    const uint32_t framebuffer = _ownFrame ? _frame->getFramebuffer() : _hostFramebuffer;
+    if (!readFramebuffer(framebuffer, _frameWidth, _frameHeight, _ownFrame, rgba)) {
         return false;
     }
-    *width = _targetWidth;
-    *height = _targetHeight;
+    *width = _frameWidth;
+    *height = _frameHeight;
     return true;
+}
+
+bool Renderer::readPixels(RenderTarget* target, std::vector<uint8_t>* rgba)
+{
+    if (!target) {
+        return false;
+    }
+    flush();
+    const bool ok =
+        readFramebuffer(target->getFramebuffer(), target->getWidth(), target->getHeight(), true, rgba);
+    if (!_passes.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, _passes.back().framebuffer);
+    }
+    return ok;
 }
 
 bool Renderer::saveScreenshot(const std::string& path)

@@ -44,6 +44,20 @@ Texture2D* Texture2D::createWithSurface(SDL_Surface* surface, bool premultiplied
     return texture;
 }
 
+Texture2D* Texture2D::createForDevice(int width, int height, bool premultipliedAlpha)
+{
+    if (width <= 0 || height <= 0) {
+        log("Texture2D: refused a device texture of %d x %d", width, height);
+        return nullptr;
+    }
+    auto* texture = new Texture2D();
+    texture->_width = width;
+    texture->_height = height;
+    texture->_premultipliedAlpha = premultipliedAlpha;
+    texture->autorelease();
+    return texture;
+}
+
 Texture2D::~Texture2D()
 {
     releasePixels();
@@ -131,6 +145,31 @@ void Texture2D::releasePixels()
         SDL_FreeSurface(_surface);
         _surface = nullptr;
     }
+}
+
+bool Texture2D::restorePixels()
+{
+    if (_surface) {
+        return true;
+    }
+    if (_path.empty()) {
+        return false;
+    }
+    SDL_Surface* decoded = IMG_Load(_path.c_str());
+    SDL_Surface* converted = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (decoded) {
+        SDL_FreeSurface(decoded);
+    }
+    if (!converted || converted->w != _width || converted->h != _height) {
+        log("Texture2D: cannot decode %s again: %s", _path.c_str(),
+            converted ? "its size has changed" : IMG_GetError());
+        if (converted) {
+            SDL_FreeSurface(converted);
+        }
+        return false;
+    }
+    _surface = converted;
+    return true;
 }
 
 void Texture2D::setDeviceHandle(void* handle, DeviceRelease release)

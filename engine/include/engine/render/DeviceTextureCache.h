@@ -1,21 +1,20 @@
-// The GPU copies of the engine's textures for one renderer. A texture is uploaded
-// the first time something draws it and the copy then travels with the Texture2D as
-// its device handle, so every sprite, frame and atlas page showing that texture
-// shares one upload, and the copy goes when the texture goes. The CPU pixels stay
-// with the texture (game code may read them); a texture whose pixels change is
-// uploaded again after `invalidate`.
+// The GPU copies of the engine's textures for one renderer. A texture is uploaded the
+// first time something draws it, premultiplied (unless it says it is already), and
+// the copy then travels with the Texture2D as its device handle, so every sprite,
+// frame and atlas page showing that texture shares one upload, and the copy goes when
+// the texture goes. Once uploaded, the texture's decoded pixels are freed unless a
+// caller asked it to keep them (Texture2D::setKeepPixels); a later renderer decodes a
+// file's pixels again to upload them. A texture whose pixels change is uploaded again
+// after `invalidate`.
 //
-// Handles outlive their renderer safely: each carries the generation of the
-// renderer that made it, and a handle of a renderer that has closed is neither used
-// nor freed twice (SDL frees a renderer's textures with it); the next renderer
-// uploads again. A texture that cannot be uploaded (no pixels, too large for the
-// device) logs one line naming it and is drawn as nothing. Main thread only.
+// Handles outlive their renderer safely: each carries the generation of the renderer
+// that made it, and a handle of a renderer that has closed is neither used nor freed
+// twice (its context took its textures with it); the next renderer uploads again. A
+// texture that cannot be uploaded (no pixels left, too large for the device) logs one
+// line naming it and is drawn as nothing. GL thread only.
 #pragma once
 
 #include <cstdint>
-
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace engine {
 
@@ -23,14 +22,17 @@ class Texture2D;
 
 class DeviceTextureCache {
 public:
-    // `renderer` is not owned and must outlive the cache.
-    explicit DeviceTextureCache(SDL_Renderer* renderer);
+    // `maxSize`: the device's largest texture side.
+    explicit DeviceTextureCache(int maxSize);
     ~DeviceTextureCache();
     DeviceTextureCache(const DeviceTextureCache&) = delete;
     DeviceTextureCache& operator=(const DeviceTextureCache&) = delete;
 
-    // The device copy of `texture`, uploading it on first use; null when it cannot be made.
-    SDL_Texture* get(Texture2D* texture);
+    // The GL texture of `texture`, uploading it on first use; 0 when it cannot be made.
+    uint32_t get(Texture2D* texture);
+    // Makes `glTexture` the device copy of `texture` (a render target's picture); the
+    // texture deletes it when it goes.
+    void adopt(Texture2D* texture, uint32_t glTexture);
     // Whether every pixel of `texture` was opaque when it was uploaded (false before).
     static bool isOpaque(const Texture2D* texture);
     // Forgets the device copy so the next get() uploads the pixels again.
@@ -40,7 +42,8 @@ public:
     uint64_t getUploadCount() const { return _uploads; }
 
 private:
-    SDL_Renderer* _renderer; // not owned
+    int _maxSize;
+    uint32_t _format; // the layout of device copies (see DevicePixels)
     uint64_t _generation;
     uint64_t _uploads = 0;
 };

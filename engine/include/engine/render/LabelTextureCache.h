@@ -5,8 +5,9 @@
 // again only when something that shapes its pixels changes: the text and its line
 // breaks and places, the font, the outline width, the letter spacing or the shadow
 // blur. Pictures of labels that have not been drawn for kKeepFrames frames are
-// dropped. A line SDL2_ttf cannot render, or a texture the device refuses, logs one
-// line and leaves that picture out. Main thread only.
+// dropped. The pictures are GL textures, premultiplied like every texture on the
+// device. A line SDL2_ttf cannot render, or a texture the device refuses, logs one
+// line and leaves that picture out. GL thread only.
 #pragma once
 
 #include "engine/base/Types.h"
@@ -18,8 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -30,14 +30,14 @@ public:
 
     // The pictures of one label, all of the same size, covering `box` in the label's space.
     struct Picture {
-        SDL_Texture* glyphs = nullptr;
-        SDL_Texture* outline = nullptr; // null without an outline
-        SDL_Texture* blurred = nullptr; // null without a blurred shadow
+        uint32_t glyphs = 0;
+        uint32_t outline = 0; // 0 without an outline
+        uint32_t blurred = 0; // 0 without a blurred shadow
         Rect box;
     };
 
-    // `renderer` is not owned and must outlive the cache.
-    explicit LabelTextureCache(SDL_Renderer* renderer);
+    // Made and destroyed while the renderer's context is current.
+    LabelTextureCache();
     ~LabelTextureCache();
     LabelTextureCache(const LabelTextureCache&) = delete;
     LabelTextureCache& operator=(const LabelTextureCache&) = delete;
@@ -77,8 +77,9 @@ private:
 
     void render(const Label* label, Entry* entry);
     void destroy(Picture* picture);
+    uint32_t upload(SDL_Surface* surface, const Label* label);
 
-    SDL_Renderer* _renderer; // not owned
+    uint32_t _format; // the layout of the pictures on the device (see DevicePixels)
     std::unordered_map<const Label*, std::unique_ptr<Entry>> _entries;
     uint64_t _frame = 0;
     uint64_t _renders = 0;

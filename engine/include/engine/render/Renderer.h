@@ -1,20 +1,58 @@
-// The one renderer: draws the running scene with SDL2's renderer (OpenGL where it
-// can be had) as textured triangles with per-vertex colour. The scene graph is
+// The one renderer: draws the running scene through OpenGL ES 2.0 only (shaders,
+// vertex buffers, framebuffer objects, stencil, scissor, separate blend factors), so
+// the same code draws on a phone's GLES context and on the desktop. The scene graph is
 // walked in drawing order; an invisible node is skipped with everything under it, a
 // node whose displayed opacity is 0 draws nothing itself (its children still may).
 // Every node is drawn through its full node-to-world transform, and design
 // coordinates (origin lower left) are laid over the frame by the director's
-// resolution policy (black bars under show all, clipped to the design area). Each frame is drawn into a
-// render target of the director's frame size, so a finished frame can be read back or saved as a PNG at any
-// time, and in a window it is copied to the screen by present().
+// resolution policy (black bars under show all, clipped to the design area).
 //
-// Two modes: a window, or offscreen on SDL's offscreen video driver, which needs no
-// display (the window exists but is never shown). A window needs a real display: on
-// the offscreen or dummy driver `create` refuses it. One renderer may be open at a
-// time; it owns the window, SDL's renderer, the device copies of the textures it has
-// drawn (see DeviceTextureCache) and the label pictures (see LabelTextureCache). Once
-// one has opened, SDL video and its OpenGL library stay loaded until the process ends.
-// `create` fails with null and one log line with SDL's reason. Main thread only.
+// Alpha is premultiplied on the device, everywhere: textures are premultiplied when
+// they are uploaded (a texture that says it is premultiplied is taken as it is),
+// vertex colours are handed over straight and premultiplied by the renderer, and
+// frames and render targets hold premultiplied pixels. A node's BlendFunc is written
+// for its own texture's alpha (straight for decoded pictures and plain colour): a
+// straight source factor SRC_ALPHA is drawn as ONE, every other factor as given, the
+// same factors for alpha. So the erase blend (ZERO, ONE_MINUS_SRC_ALPHA) clears
+// colour and alpha alike, and a render target's texture is drawn like any
+// premultiplied picture. Opaque pictures drawn over what is under them blend nothing.
+//
+// Modes:
+// - Window: SDL opens a window with an OpenGL ES 2.0 (or later) context; frames are
+//   drawn straight into its back buffer and present() swaps. Needs a real display:
+//   on SDL's offscreen or dummy driver `create` refuses it.
+// - Offscreen: SDL's offscreen video driver gives a context without a display; frames
+//   are drawn into a framebuffer object of the director's frame size.
+// - CurrentContext: a GLES context somebody else made current (a phone's GL view, or
+//   SurfacelessContext); no SDL video at all. Frames go into the framebuffer that was
+//   bound when the renderer opened, or into a framebuffer object of its own when
+//   Settings::ownFrame is set (a context without a default framebuffer).
+//
+// One renderer may be open at a time; it owns the window and context it opened, its
+// shaders and buffers, the device copies of the textures it has drawn (see
+// DeviceTextureCache) and the label pictures (see LabelTextureCache). `create` fails
+// with null and one log line with the reason. Main thread (the GL thread) only.
+//
+// Hooks for node types that draw more than one picture (usage):
+//
+//     renderer.addSubtreeDrawer([](Renderer& r, Node* node, const AffineTransform& world) {
+//         auto* clip = dynamic_cast<MyClippingNode*>(node);
+//         if (!clip) return false;                       // not mine: the next drawer's
+//         r.beginStencilMask(clip->alphaThreshold(), clip->isInverted());
+//         r.drawTree(clip->stencil(), world);            // writes the mask, no colour
+//         r.endStencilMask();                            // from here on: clipped
+//         r.drawSubtree(node, world);                    // the node and its children
+//         r.popStencil();
+//         return true;                                   // children were drawn here
+//     });
+//
+// pushScissor/popScissor nest the same way (each box is cut by the ones outside it).
+// beginTarget/endTarget draw into a RenderTarget, inside a frame (the frame goes on
+// where it was afterwards) or outside one (a brush stroke in a touch handler).
+// drawTriangles takes a Texture2D (null: plain colour), straight per-vertex colours
+// and either a node's BlendFunc or an exact BlendState (blend modes, separate alpha
+// factors, erase). Draws between two state changes are batched together; scissor,
+// stencil and target changes end a batch run, so they cost a little each.
 #pragma once
 
 #include "engine/base/Types.h"
@@ -26,31 +64,61 @@
 #include <string>
 #include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Window;
 
 namespace engine {
 
 class DeviceTextureCache;
 class DrawQueue;
+class GLPrograms;
 class LabelTextureCache;
 class Node;
+class RenderTarget;
 class Scene;
 
 // A corner of a triangle as node drawers hand it over: its place in the node's space,
-// its texture coordinate (0..1, v down) and its colour (tint and opacity).
+// its texture coordinate (0..1, v down from the top row; ignored without a texture)
+// and its colour, straight (tint and opacity).
 struct DrawVertex {
     Vec2 position;
     Vec2 texCoord;
     Color4B color;
 };
 
+// The blend modes of skeleton slots (and of anything else that names one).
+enum class BlendMode { Normal, Additive, Multiply, Screen };
+
+// Blend factors as the device applies them to premultiplied colour, with separate
+// factors for alpha; OpenGL's factor values. `enabled` false replaces the pixels.
+struct BlendState {
+    uint32_t src = 1;           // GL_ONE
+    uint32_t dst = 0x0303;      // GL_ONE_MINUS_SRC_ALPHA
+    uint32_t srcAlpha = 1;      // GL_ONE
+    uint32_t dstAlpha = 0x0303; // GL_ONE_MINUS_SRC_ALPHA
+    bool enabled = true;
+
+    bool operator==(const BlendState& o) const
+    {
+        return enabled == o.enabled && (!enabled || (src == o.src && dst == o.dst && srcAlpha == o.srcAlpha &&
+                                                     dstAlpha == o.dstAlpha));
+    }
+    bool operator!=(const BlendState& o) const { return !(*this == o); }
+
+    // A node's blend function; `straightSource`: it was written for straight alpha
+    // (decoded pictures, plain colour), so SRC_ALPHA as source factor becomes ONE.
+    static BlendState forNode(const BlendFunc& func, bool straightSource);
+    static BlendState separate(uint32_t src, uint32_t dst, uint32_t srcAlpha, uint32_t dstAlpha);
+    static BlendState of(BlendMode mode);
+    static const BlendState NORMAL;
+    static const BlendState ERASE;   // (ZERO, ONE_MINUS_SRC_ALPHA): takes colour and alpha away
+    static const BlendState REPLACE; // blending off
+};
+
 // What the last frame cost, and what was rendered since the renderer opened.
 struct RenderStats {
     uint64_t frames = 0;
     uint32_t nodesDrawn = 0; // nodes that drew something in the last frame
-    uint32_t drawCalls = 0;  // geometry batches handed to SDL in the last frame
+    uint32_t drawCalls = 0;  // glDrawElements calls in the last frame
     uint32_t triangles = 0;  // in the last frame
     uint64_t textureUploads = 0;
     uint64_t labelRenders = 0; // labels rasterised, first or again after a change
@@ -58,7 +126,7 @@ struct RenderStats {
 
 class Renderer {
 public:
-    enum class Mode { Window, Offscreen };
+    enum class Mode { Window, Offscreen, CurrentContext };
 
     struct Settings {
         Mode mode = Mode::Offscreen;
@@ -66,15 +134,19 @@ public:
         // The window's size in pixels; 0 takes the director's frame size.
         int width = 0;
         int height = 0;
+        // CurrentContext only: draw frames into a framebuffer object of the renderer's
+        // own (read back with readPixels) instead of the bound framebuffer.
+        bool ownFrame = false;
     };
 
-    // Draws one node of a type the renderer does not know (or draws differently);
-    // returns false to leave the node to the next drawer. Drawers added later are
-    // asked first; the built-in ones come last. A drawer draws through the calls
-    // below only: they are queued and handed to SDL at the end of the frame, in an
-    // order that differs from the calls' only where no pixel can tell.
+    // Draws one node itself (not its children) for a type the renderer does not know or
+    // draws differently; false leaves the node to the next drawer. Drawers added later
+    // are asked first; the built-in ones come last.
     using NodeDrawer =
         std::function<bool(Renderer& renderer, Node* node, const AffineTransform& nodeToWorld)>;
+    // Draws a node and everything under it (drawSubtree draws them the usual way);
+    // false leaves the node to the usual walk. Asked before the node drawers.
+    using SubtreeDrawer = NodeDrawer;
 
     static std::unique_ptr<Renderer> create(const Settings& settings);
     // The open renderer, or null.
@@ -87,80 +159,154 @@ public:
     // the renderer takes itself out again when it closes.
     void installAsSceneDrawer();
 
-    // Draws the scene into the frame target (cleared to black first); null clears only.
+    // Draws the scene into the frame (cleared to black first); null clears only.
     // What an opaque draw over the whole frame hides is left out.
     void drawScene(Scene* scene);
-    // Window mode: shows the last finished frame. Offscreen: does nothing.
+    // Window mode: shows the frame (drawing the running scene again first when nothing
+    // was drawn since the last present, as while the director is paused). Otherwise
+    // it finishes the frame's commands.
     void present();
-    // The last finished frame, RGBA bytes, top row first.
+    // The last finished frame, RGBA bytes (premultiplied, as drawn), top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height);
     // The last finished frame as an opaque PNG; false with one log line naming the file.
     bool saveScreenshot(const std::string& path);
+    // Waits until the device has done every command so far.
+    void finish();
 
     void addNodeDrawer(NodeDrawer drawer);
+    void addSubtreeDrawer(SubtreeDrawer drawer);
 
-    // --- for node drawers -----------------------------------------------------
+    // --- for drawers --------------------------------------------------------------
+    // Draws `node` and its subtree as the frame walk does, under `parentToWorld`.
+    void drawTree(Node* node, const AffineTransform& parentToWorld);
+    // Draws `node` and its children as the walk does (negative z first, then the node,
+    // then the rest), without asking the subtree drawers about `node` itself: a subtree
+    // drawer wraps the usual drawing in its own state with this.
+    void drawSubtree(Node* node, const AffineTransform& nodeToWorld);
+    // Draws `node` itself through the drawers, as the walk does.
+    void drawNode(Node* node, const AffineTransform& nodeToWorld);
+
     // Triangles of `texture` (null: plain colour), `indices` three to a triangle.
-    // Textures with premultiplied alpha get their vertex colours premultiplied too.
     void drawTriangles(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
                        const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
-    // A quad (two triangles) of `texture` in one colour.
+    void drawTriangles(Texture2D* texture, const BlendState& blend, const AffineTransform& nodeToWorld,
+                       const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    // A quad (two triangles; corners bl, br, tl, tr) of `texture` in one colour.
     void drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
                   const TexVertex (&corners)[4], const Color4B& color);
-    // The same over a device texture of the renderer's own (label pictures).
-    void drawDeviceQuad(SDL_Texture* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+    // A segment from `from` to `to` with round ends, `radius` wide on each side, in
+    // plain colour (node space).
+    void drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4B& color,
+                     const BlendState& blend, const AffineTransform& nodeToWorld);
+    // A quad over a device texture of the renderer's own (label pictures), straight alpha.
+    void drawDeviceQuad(uint32_t glTexture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
                         const Rect& box, const Color4B& color);
 
+    // Scissor boxes: drawing is held to the screen box around `rect` (node space) and
+    // to every box pushed before it. Pops must match pushes.
+    void pushScissor(const Rect& rect, const AffineTransform& nodeToWorld);
+    void popScissor();
+
+    // Stencil levels (up to 8): draws between beginStencilMask and endStencilMask write
+    // the new level's mask instead of colour (only where the levels outside pass);
+    // fragments whose alpha is not above `alphaThreshold` leave no mask (1 or more: no
+    // test). After endStencilMask draws show only inside the mask (outside it when
+    // `inverted`) and inside every level outside it. popStencil takes the level away.
+    // beginStencilMask returns false (and the level is not clipped) when all 8 are in use
+    // or the target has no stencil; pop it all the same.
+    bool beginStencilMask(float alphaThreshold = 1.0f, bool inverted = false);
+    void endStencilMask();
+    void popStencil();
+
+    // Draws into `target` until endTarget, inside a frame or outside one. `worldArea`
+    // (design units) is what the target shows, its lower left at the target's lower
+    // left. `clear`: colour to clear the target to first (null: keep its pixels).
+    // Scissors and stencil levels are the target's own until endTarget; targets nest.
+    void beginTarget(RenderTarget* target, const Rect& worldArea, const Color4B* clear = nullptr);
+    void endTarget();
+    // The pixels of a render target, RGBA premultiplied, top row first.
+    bool readPixels(RenderTarget* target, std::vector<uint8_t>* rgba);
+
     SDL_Window* getWindow() const { return _window; }
-    SDL_Renderer* getSDLRenderer() const { return _renderer; }
     Mode getMode() const { return _mode; }
-    // SDL's name for its renderer ("opengl", "software", ...) and, for OpenGL, the
-    // device and version ("opengl: llvmpipe (LLVM 15.0.6, 256 bits), 4.5 ...").
+    // The GL device and version ("llvmpipe (LLVM 15.0.6, 256 bits), OpenGL ES 3.2 Mesa ...").
     const std::string& getDescription() const { return _description; }
     const RenderStats& getStats() const { return _stats; }
     DeviceTextureCache& getDeviceTextures() { return *_textures; }
     LabelTextureCache& getLabelTextures() { return *_labels; }
-    // The frame target's size in pixels.
-    int getTargetWidth() const { return _targetWidth; }
-    int getTargetHeight() const { return _targetHeight; }
+    // The frame's size in pixels.
+    int getTargetWidth() const { return _frameWidth; }
+    int getTargetHeight() const { return _frameHeight; }
+    int getStencilBits() const { return _stencilBits; }
 
 private:
-    Renderer() = default;
+    // A box of pixels, y down from the top row.
+    struct PixelBox {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    // Where draws go now: the frame or a render target, with its own clip state.
+    struct Pass {
+        RenderTarget* target = nullptr; // null: the frame
+        uint32_t framebuffer = 0;
+        int width = 0;
+        int height = 0;
+        bool flipY = false; // rows stored top first (framebuffer objects)
+        AffineTransform worldToPixels;
+        std::vector<PixelBox> scissors; // in pixels, y down; the first is the base box (or none)
+        bool baseClip = false;          // the first box is the pass's own (show all's design area)
+        int stencilLevels = 0;
+        uint32_t stencilInverted = 0; // bit per level
+        bool writingMask = false;
+        float alphaThreshold = 1.0f;
+        int stencilBits = 0;
+        bool submitted = false; // something of this pass has reached the device
+    };
+
+    Renderer();
     bool open(const Settings& settings);
-    bool ensureTarget();
-    void placeDesignArea();
+    bool openWindowContext(const Settings& settings);
+    bool openOffscreenContext();
+    bool setUpDevice();
+    bool ensureFrame();
+    void beginFramePass();
+    void placeDesignArea(Pass* pass);
     void visit(Node* node, const AffineTransform& parentToWorld);
-    void drawNode(Node* node, const AffineTransform& nodeToWorld);
-    // `replaces`: the triangles overwrite what is under them (opaque, no blending), so
-    // if they cover the whole frame, what was queued before them is hidden.
-    void queue(SDL_Texture* texture, const BlendFunc& blend, bool premultiply,
-               const AffineTransform& nodeToWorld, const DrawVertex* vertices, int vertexCount,
-               const uint16_t* indices, int indexCount, bool replaces = false);
-    void submitQueue();
-    int blendModeFor(const BlendFunc& blend);
+    void queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
+               const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+               bool replaces);
+    // Hands what is queued to the device under the pass's state.
+    void flush();
+    void applyPass(const Pass& pass);
+    void applyScissor(const Pass& pass);
+    void applyStencil(const Pass& pass);
+    bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
 
     Mode _mode = Mode::Offscreen;
-    SDL_Window* _window = nullptr;     // owned
-    SDL_Renderer* _renderer = nullptr; // owned
-    SDL_Texture* _target = nullptr;    // owned: the frame
-    int _targetWidth = 0;
-    int _targetHeight = 0;
+    SDL_Window* _window = nullptr; // owned
+    void* _glContext = nullptr;    // owned: SDL's GL context (window and offscreen modes)
     bool _videoStarted = false;
     bool _installed = false;
-    bool _customBlendModes = true; // false once SDL has refused one (the software renderer)
+    bool _ownFrame = false;        // frames go to _frame, a framebuffer object
+    uint32_t _hostFramebuffer = 0; // CurrentContext: the framebuffer bound at open
+    std::unique_ptr<RenderTarget> _frame;
+    int _frameWidth = 0;
+    int _frameHeight = 0;
+    int _stencilBits = 0;
+    bool _frameDrawn = false; // drawn since the last present (window)
+    bool _inFrame = false;
     std::string _description;
+    std::unique_ptr<GLPrograms> _programs;
     std::unique_ptr<DeviceTextureCache> _textures;
     std::unique_ptr<LabelTextureCache> _labels;
     std::vector<NodeDrawer> _drawers;
+    std::vector<SubtreeDrawer> _subtreeDrawers;
     RenderStats _stats;
 
-    // Design units to target pixels, y turned downwards.
-    AffineTransform _designToPixels;
-    bool _clipped = false; // drawing is held to the design area (show all)
-    // The frame's triangles until they are handed to SDL, and the colour the frame
-    // starts from: black, or the last opaque colour laid over all of it.
+    std::vector<Pass> _passes; // the current pass is the last
     std::unique_ptr<DrawQueue> _queue;
+    // The colour the frame starts from: black, or the last opaque colour laid over all of it.
     Color4B _clearColor{0, 0, 0, 255};
+    bool _clearPending = false;
 };
 
 } // namespace engine

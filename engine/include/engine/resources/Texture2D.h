@@ -1,6 +1,8 @@
-// A decoded picture in memory, shared by the sprites that show it. It owns its
-// pixels (an RGBA32 SDL surface) until the renderer uploads them, and may own the
-// renderer's device texture, released with it. Loaded textures are normally made
+// A decoded picture, shared by the sprites that show it. It owns its pixels (an
+// RGBA32 SDL surface) until the renderer has uploaded them, which frees them unless a
+// caller asked to keep them (setKeepPixels); a texture from a file decodes it again
+// when a later renderer needs the pixels (restorePixels). It may own the renderer's
+// device texture, released with it. Loaded textures are normally made
 // and kept by the texture cache; sprites and frames retain the ones they show.
 // Decoding failures return null and log one line naming the file and SDL_image's
 // reason. Main thread only.
@@ -36,6 +38,9 @@ public:
                                      bool premultipliedAlpha = false);
     // Copies (and converts) a surface; the caller keeps its own.
     static Texture2D* createWithSurface(SDL_Surface* surface, bool premultipliedAlpha = false);
+    // A texture of that size without CPU pixels, whose picture lives only on the device
+    // (a render target's).
+    static Texture2D* createForDevice(int width, int height, bool premultipliedAlpha);
 
     bool initWithFile(const std::string& fullPath);
     bool initWithRGBA(const unsigned char* pixels, int width, int height, bool premultipliedAlpha);
@@ -48,6 +53,8 @@ public:
     // The file it came from; empty for textures made from pixels.
     const std::string& getPath() const { return _path; }
     bool hasPremultipliedAlpha() const { return _premultipliedAlpha; }
+    // For pictures whose file says its pixels are premultiplied (skeleton atlas pages).
+    void setPremultipliedAlpha(bool premultiplied) { _premultipliedAlpha = premultiplied; }
 
     // The decoded RGBA32 pixels, owned by the texture; null once released.
     SDL_Surface* getSurface() const { return _surface; }
@@ -55,6 +62,13 @@ public:
     int getPitch() const;
     // Frees the CPU copy (after the renderer has uploaded it); the size stays.
     void releasePixels();
+    // Whether the renderer leaves the pixels in memory after uploading them (false
+    // unless asked: most pictures are never read back).
+    bool keepsPixels() const { return _keepPixels; }
+    void setKeepPixels(bool keep) { _keepPixels = keep; }
+    // Decodes the file again after the pixels were released; false (with a log line)
+    // for a texture made from pixels or a file that no longer decodes to the same size.
+    bool restorePixels();
 
     // The renderer's own texture object; `release` (may be null) frees it when this
     // texture goes or another handle replaces it.
@@ -81,6 +95,7 @@ private:
     int _height = 0;
     std::string _path;
     bool _premultipliedAlpha = false;
+    bool _keepPixels = false;
     void* _deviceHandle = nullptr; // owned through _deviceRelease
     DeviceRelease _deviceRelease = nullptr;
 };

@@ -1,6 +1,7 @@
-// The view the game draws into: a named window of a frame size, and the OpenGL
-// context attributes asked of it. It is a description: the renderer opens the real
-// window (or an offscreen surface) from it. Owned by the director once set.
+// The view the game draws into: a named window of a frame size, and the buffer sizes
+// asked of its OpenGL ES context. It is a description: the renderer opens the real
+// window (or an offscreen surface) from it, or draws on a context the host made.
+// Owned by the director once set.
 #pragma once
 
 #include "engine/base/Ref.h"

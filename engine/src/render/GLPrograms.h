@@ -1,0 +1,44 @@
+// The renderer's shader programs: textured or plain colour, each with and without an
+// alpha test (for stencil masks that leave out see-through pixels). Every vertex is
+// a place in target pixels (y down), a premultiplied colour and a texture
+// coordinate; `toClip` turns pixels into clip space for the target drawn into. Made
+// once per renderer on its context; a shader the device refuses fails `create` with
+// the compiler's log. GL thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+class GLPrograms {
+public:
+    // The attribute places every program shares.
+    static constexpr uint32_t kPosition = 0;
+    static constexpr uint32_t kColor = 1;
+    static constexpr uint32_t kTexCoord = 2;
+
+    struct Program {
+        uint32_t id = 0;
+        int toClip = -1;
+        int threshold = -1;
+        int sampler = -1;
+    };
+
+    static std::unique_ptr<GLPrograms> create();
+    ~GLPrograms();
+    GLPrograms(const GLPrograms&) = delete;
+    GLPrograms& operator=(const GLPrograms&) = delete;
+
+    // Makes the program current with its uniforms; returns nothing: it cannot fail once made.
+    void use(bool textured, bool alphaTest, const float (&toClip)[4], float threshold);
+
+private:
+    GLPrograms() = default;
+    Program _programs[4]; // textured * 2 + alphaTest
+    int _current = -1;
+    float _toClip[4][4] = {};
+    float _threshold[4] = {};
+};
+
+} // namespace engine

@@ -1,0 +1,103 @@
+#include "engine/render/RenderTarget.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/DeviceTextureCache.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Texture2D.h"
+#include "render/DevicePixels.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+namespace engine {
+
+std::unique_ptr<RenderTarget> RenderTarget::create(Renderer& renderer, int width, int height)
+{
+    std::unique_ptr<RenderTarget> target(new RenderTarget());
+    if (!target->init(renderer, width, height)) {
+        return nullptr;
+    }
+    return target;
+}
+
+bool RenderTarget::init(Renderer& renderer, int width, int height)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
+        log("RenderTarget: the device cannot draw into %d x %d pixels (at most %d)", width, height, maxSize);
+        return false;
+    }
+    _width = width;
+    _height = height;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+
+    GLuint colour = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Laid out as a window's back buffer where the device allows (BGRA), so blending
+    // rounds alike in a window and in a headless frame.
+    const GLenum format = DevicePixels::formatForContext();
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
+    _texture = Texture2D::createForDevice(width, height, true);
+    _texture->retain();
+    renderer.getDeviceTextures().adopt(_texture, colour);
+
+    glGenFramebuffers(1, &_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    // An 8-bit stencil of its own where the device has one; else stencil packed with depth.
+    glGenRenderbuffers(1, &_stencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    GLenum attachment = GL_STENCIL_ATTACHMENT;
+    if (glGetError() != GL_NO_ERROR) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, _stencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Colour alone still makes a target, without stencil clipping.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &_stencil);
+        _stencil = 0;
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        // A new target is clear, not whatever the memory held.
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width, height);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(0, 0, 0, 0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | (_stencil ? GL_STENCIL_BUFFER_BIT : 0));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("RenderTarget: the device cannot draw into a %d x %d texture (status 0x%04x)", width, height,
+            status);
+        return false;
+    }
+    return true;
+}
+
+RenderTarget::~RenderTarget()
+{
+    if (_framebuffer) {
+        glDeleteFramebuffers(1, &_framebuffer);
+    }
+    if (_stencil) {
+        glDeleteRenderbuffers(1, &_stencil);
+    }
+    if (_texture) {
+        _texture->release();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,551 @@
+// The renderer's drawing side: the scene walk, the calls node drawers make, and the
+// state they push and pop (scissor boxes, stencil levels, render targets).
+#include "engine/render/Renderer.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/DeviceTextureCache.h"
+#include "engine/render/NodePainter.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/scene/Node.h"
+#include "render/DrawQueue.h"
+#include "render/GLPrograms.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr uint32_t kGlZero = GL_ZERO;
+constexpr uint32_t kGlOne = GL_ONE;
+constexpr uint32_t kGlSrcAlpha = GL_SRC_ALPHA;
+constexpr uint32_t kGlOneMinusSrcAlpha = GL_ONE_MINUS_SRC_ALPHA;
+
+// Device factors of the blend modes, for premultiplied colour; alpha gathers coverage.
+struct ModeBlend {
+    BlendMode mode;
+    uint32_t src;
+    uint32_t dst;
+};
+constexpr ModeBlend kModeBlends[] = {
+    {BlendMode::Normal, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+    {BlendMode::Additive, GL_ONE, GL_ONE},
+    {BlendMode::Multiply, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA},
+    {BlendMode::Screen, GL_ONE, GL_ONE_MINUS_SRC_COLOR},
+};
+
+// The stencil levels a target can hold, one bit each.
+constexpr int kMaxStencilLevels = 8;
+// Edges that fall exactly on pixel centres (a sprite at a whole position with an
+// odd size) would be settled by the device's rule for ties, which differs between a
+// target stored top row first and one stored bottom row first. Nudged up by one step
+// of the rasteriser's sub-pixel grid, they are settled the same way in every target,
+// and as frames have always had them.
+constexpr float kTieBreak = -1.0f / 256.0f;
+// Corners of a round segment end.
+constexpr int kArcSteps = 8;
+
+// Whether the triangles, a quad in target pixels, cover every pixel of a target of
+// this size.
+bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
+                  int width, int height)
+{
+    if (vertexCount != 4 || indexCount != 6) {
+        return false;
+    }
+    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    // Every corner on a corner of the box, and the two triangles as large as the box
+    // together: then they tile it, whatever their order.
+    for (int i = 0; i < 4; ++i) {
+        const DrawQueue::Vertex& c = corners[i];
+        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
+            return false;
+        }
+    }
+    float area = 0.0f;
+    for (int t = 0; t < 6; t += 3) {
+        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
+            return false;
+        }
+        const DrawQueue::Vertex& o = corners[indices[t]];
+        const DrawQueue::Vertex& a = corners[indices[t + 1]];
+        const DrawQueue::Vertex& b = corners[indices[t + 2]];
+        area += std::fabs((a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x)) / 2.0f;
+    }
+    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
+        return false;
+    }
+    // Pixels are covered by their centres, half a pixel in from the target's edges.
+    constexpr float kInside = 0.25f;
+    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(width) - kInside &&
+           maxY >= static_cast<float>(height) - kInside;
+}
+
+uint8_t premultiplied(uint8_t channel, uint8_t alpha)
+{
+    return static_cast<uint8_t>((static_cast<unsigned>(channel) * alpha + 127u) / 255u);
+}
+
+} // namespace
+
+const BlendState BlendState::NORMAL{};
+const BlendState BlendState::ERASE{kGlZero, kGlOneMinusSrcAlpha, kGlZero, kGlOneMinusSrcAlpha, true};
+const BlendState BlendState::REPLACE{kGlOne, kGlZero, kGlOne, kGlZero, false};
+
+BlendState BlendState::forNode(const BlendFunc& func, bool straightSource)
+{
+    // The shaders hand over premultiplied colour: a straight source's alpha is in it already.
+    const uint32_t src = straightSource && func.src == kGlSrcAlpha ? kGlOne : func.src;
+    return BlendState{src, func.dst, src, func.dst, true};
+}
+
+BlendState BlendState::separate(uint32_t src, uint32_t dst, uint32_t srcAlpha, uint32_t dstAlpha)
+{
+    return BlendState{src, dst, srcAlpha, dstAlpha, true};
+}
+
+BlendState BlendState::of(BlendMode mode)
+{
+    for (const ModeBlend& row : kModeBlends) {
+        if (row.mode == mode) {
+            return BlendState{row.src, row.dst, kGlOne, kGlOneMinusSrcAlpha, true};
+        }
+    }
+    return NORMAL;
+}
+
+void Renderer::visit(Node* node, const AffineTransform& parentToWorld)
+{
+    if (!node->isVisible()) {
+        return;
+    }
+    const AffineTransform world = parentToWorld * node->getNodeToParentTransform();
+    for (auto it = _subtreeDrawers.rbegin(); it != _subtreeDrawers.rend(); ++it) {
+        if ((*it)(*this, node, world)) {
+            return;
+        }
+    }
+    drawSubtree(node, world);
+}
+
+void Renderer::drawTree(Node* node, const AffineTransform& parentToWorld)
+{
+    if (node) {
+        visit(node, parentToWorld);
+    }
+}
+
+void Renderer::drawSubtree(Node* node, const AffineTransform& world)
+{
+    const std::vector<Node*>& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+        visit(children[i], world);
+    }
+    drawNode(node, world);
+    for (; i < children.size(); ++i) {
+        visit(children[i], world);
+    }
+}
+
+void Renderer::drawNode(Node* node, const AffineTransform& nodeToWorld)
+{
+    if (node->getDisplayedOpacity() == 0) {
+        return;
+    }
+    for (auto it = _drawers.rbegin(); it != _drawers.rend(); ++it) {
+        if ((*it)(*this, node, nodeToWorld)) {
+            ++_stats.nodesDrawn;
+            return;
+        }
+    }
+    if (NodePainter::draw(*this, node, nodeToWorld)) {
+        ++_stats.nodesDrawn;
+    }
+}
+
+void Renderer::addNodeDrawer(NodeDrawer drawer)
+{
+    _drawers.push_back(std::move(drawer));
+}
+
+void Renderer::addSubtreeDrawer(SubtreeDrawer drawer)
+{
+    _subtreeDrawers.push_back(std::move(drawer));
+}
+
+void Renderer::drawTriangles(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+                             const DrawVertex* vertices, int vertexCount, const uint16_t* indices,
+                             int indexCount)
+{
+    drawTriangles(texture, BlendState::forNode(blend, !texture || !texture->hasPremultipliedAlpha()),
+                  nodeToWorld, vertices, vertexCount, indices, indexCount);
+}
+
+void Renderer::drawTriangles(Texture2D* texture, const BlendState& blend, const AffineTransform& nodeToWorld,
+                             const DrawVertex* vertices, int vertexCount, const uint16_t* indices,
+                             int indexCount)
+{
+    if (_passes.empty()) {
+        return;
+    }
+    // Plain colour is drawn untextured: no texture to sample is cheaper per pixel.
+    const uint32_t device = texture ? _textures->get(texture) : 0;
+    if (texture && !device) {
+        return;
+    }
+    // Opaque pixels laid over the frame replace it: the same picture without reading
+    // the frame back for blending, which matters most for full-screen backdrops.
+    const bool opaqueSource = !texture || DeviceTextureCache::isOpaque(texture);
+    if (opaqueSource && blend == BlendState::NORMAL &&
+        std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
+        queue(device, BlendState::REPLACE, nodeToWorld, vertices, vertexCount, indices, indexCount, true);
+        return;
+    }
+    queue(device, blend, nodeToWorld, vertices, vertexCount, indices, indexCount, false);
+}
+
+void Renderer::drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+                        const TexVertex (&corners)[4], const Color4B& color)
+{
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3}; // corners: bl, br, tl, tr
+    const DrawVertex vertices[4] = {{corners[0].position, corners[0].texCoord, color},
+                                    {corners[1].position, corners[1].texCoord, color},
+                                    {corners[2].position, corners[2].texCoord, color},
+                                    {corners[3].position, corners[3].texCoord, color}};
+    drawTriangles(texture, blend, nodeToWorld, vertices, 4, kIndices, 6);
+}
+
+void Renderer::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4B& color,
+                           const BlendState& blend, const AffineTransform& nodeToWorld)
+{
+    if (radius <= 0.0f || color.a == 0) {
+        return;
+    }
+    const Vec2 along = to - from;
+    const float length = along.length();
+    const Vec2 d = length > 0.0f ? along / length : Vec2(1, 0);
+    const Vec2 n(-d.y, d.x);
+    // A convex ring: the half circle round `to` from +n over +d to -n, then the one
+    // round `from` from -n over -d to +n; a fan from its first corner fills it.
+    DrawVertex ring[2 * (kArcSteps + 1)];
+    int count = 0;
+    constexpr float kPi = 3.14159265358979f;
+    for (int end = 0; end < 2; ++end) {
+        const Vec2 centre = end == 0 ? to : from;
+        const float sign = end == 0 ? 1.0f : -1.0f;
+        for (int i = 0; i <= kArcSteps; ++i) {
+            const float t = kPi * static_cast<float>(i) / static_cast<float>(kArcSteps);
+            const Vec2 offset = (n * std::cos(t) + d * std::sin(t)) * (radius * sign);
+            ring[count++] = DrawVertex{centre + offset, Vec2(0, 0), color};
+        }
+    }
+    uint16_t indices[(2 * (kArcSteps + 1) - 2) * 3];
+    int indexCount = 0;
+    for (int i = 1; i + 1 < count; ++i) {
+        indices[indexCount++] = 0;
+        indices[indexCount++] = static_cast<uint16_t>(i);
+        indices[indexCount++] = static_cast<uint16_t>(i + 1);
+    }
+    queue(0, blend, nodeToWorld, ring, count, indices, indexCount, false);
+}
+
+void Renderer::drawDeviceQuad(uint32_t glTexture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
+                              const Rect& box, const Color4B& color)
+{
+    if (!glTexture || color.a == 0 || _passes.empty()) {
+        return;
+    }
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    const DrawVertex vertices[4] = {{Vec2(box.getMinX(), box.getMinY()), Vec2(0, 1), color},
+                                    {Vec2(box.getMaxX(), box.getMinY()), Vec2(1, 1), color},
+                                    {Vec2(box.getMinX(), box.getMaxY()), Vec2(0, 0), color},
+                                    {Vec2(box.getMaxX(), box.getMaxY()), Vec2(1, 0), color}};
+    queue(glTexture, BlendState::forNode(blend, true), nodeToWorld, vertices, 4, kIndices, 6, false);
+}
+
+void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
+                     const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                     bool replaces)
+{
+    if (vertexCount <= 0 || indexCount <= 0 || _passes.empty()) {
+        return;
+    }
+    Pass& pass = _passes.back();
+    const AffineTransform m = pass.worldToPixels * nodeToWorld;
+    DrawQueue::Vertex* out = _queue->scratch(vertexCount);
+    for (int i = 0; i < vertexCount; ++i) {
+        const DrawVertex& in = vertices[i];
+        const Color4B& c = in.color;
+        const Vec2 p = m.apply(in.position);
+        out[i] = DrawQueue::Vertex{p.x,
+                                   p.y + kTieBreak,
+                                   premultiplied(c.r, c.a),
+                                   premultiplied(c.g, c.a),
+                                   premultiplied(c.b, c.a),
+                                   c.a,
+                                   in.texCoord.x,
+                                   in.texCoord.y};
+    }
+    // Only the frame's first run, unclipped, can leave out what a cover hides: what has
+    // reached the device already, or lies outside a clip, is not the cover's to hide.
+    const bool plainFrame = _passes.size() == 1 && !pass.submitted && pass.scissors.empty() &&
+                            pass.stencilLevels == 0 && _clearPending;
+    if (replaces && plainFrame &&
+        coversTarget(out, vertexCount, indices, indexCount, pass.width, pass.height)) {
+        // Everything drawn so far is hidden. One colour over all of it is what the
+        // frame is cleared to, which costs a software rasteriser next to nothing.
+        _queue->discard();
+        const bool oneColour = std::all_of(out, out + vertexCount, [&](const DrawQueue::Vertex& v) {
+            return v.r == out[0].r && v.g == out[0].g && v.b == out[0].b;
+        });
+        if (!texture && oneColour) {
+            _clearColor = Color4B(out[0].r, out[0].g, out[0].b, 255);
+            return;
+        }
+        _clearColor = Color4B(0, 0, 0, 255);
+    }
+    _queue->add(texture, blend, out, vertexCount, indices, indexCount);
+}
+
+void Renderer::flush()
+{
+    if (_passes.empty()) {
+        return;
+    }
+    Pass& pass = _passes.back();
+    const bool clearFrame = _passes.size() == 1 && _clearPending;
+    if (_queue->empty() && !clearFrame) {
+        return;
+    }
+    applyPass(pass);
+    if (clearFrame) {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(_clearColor.r / 255.0f, _clearColor.g / 255.0f, _clearColor.b / 255.0f, 1.0f);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | (pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
+        _clearPending = false;
+        applyScissor(pass);
+        applyStencil(pass);
+    }
+    // Pixels (y down) to clip space; a framebuffer object keeps its top row first.
+    const float toClip[4] = {2.0f / static_cast<float>(pass.width),
+                             (pass.flipY ? 2.0f : -2.0f) / static_cast<float>(pass.height), -1.0f,
+                             pass.flipY ? -1.0f : 1.0f};
+    const float threshold = pass.writingMask ? pass.alphaThreshold : 1.0f;
+    const DrawQueue::SubmitResult result = _queue->submit(*_programs, toClip, threshold);
+    _stats.drawCalls += result.drawCalls;
+    _stats.triangles += result.triangles;
+    pass.submitted = true;
+}
+
+void Renderer::applyPass(const Pass& pass)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+    glViewport(0, 0, pass.width, pass.height);
+    applyScissor(pass);
+    applyStencil(pass);
+}
+
+void Renderer::applyScissor(const Pass& pass)
+{
+    if (pass.scissors.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const PixelBox& box = pass.scissors.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x, pass.flipY ? box.y : pass.height - box.y - box.h, box.w, box.h);
+}
+
+void Renderer::applyStencil(const Pass& pass)
+{
+    const int levels = std::min(pass.stencilLevels, std::min(pass.stencilBits, kMaxStencilLevels));
+    if (pass.writingMask) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        if (pass.stencilLevels > levels) {
+            // A level the target cannot hold: its mask draws leave nothing behind.
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0);
+            glStencilFunc(GL_NEVER, 0, 0);
+            return;
+        }
+        const GLuint bit = 1u << (levels - 1);
+        const GLuint outer = bit - 1;
+        const GLuint ref = outer & ~pass.stencilInverted;
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(ref | bit), outer);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glStencilMask(bit);
+        return;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (levels == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    const GLuint mask = (1u << levels) - 1;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(mask & ~pass.stencilInverted), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0);
+}
+
+void Renderer::pushScissor(const Rect& rect, const AffineTransform& nodeToWorld)
+{
+    if (_passes.empty()) {
+        return;
+    }
+    flush();
+    Pass& pass = _passes.back();
+    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
+    // Whole pixels whose centres lie inside the box.
+    int x0 = static_cast<int>(std::lround(r.getMinX()));
+    int y0 = static_cast<int>(std::lround(r.getMinY()));
+    int x1 = static_cast<int>(std::lround(r.getMaxX()));
+    int y1 = static_cast<int>(std::lround(r.getMaxY()));
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, pass.width);
+    y1 = std::min(y1, pass.height);
+    if (!pass.scissors.empty()) {
+        const PixelBox& outer = pass.scissors.back();
+        x0 = std::max(x0, outer.x);
+        y0 = std::max(y0, outer.y);
+        x1 = std::min(x1, outer.x + outer.w);
+        y1 = std::min(y1, outer.y + outer.h);
+    }
+    pass.scissors.push_back(PixelBox{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+}
+
+void Renderer::popScissor()
+{
+    if (_passes.empty()) {
+        return;
+    }
+    Pass& pass = _passes.back();
+    if (pass.scissors.size() <= (pass.baseClip ? 1u : 0u)) {
+        log("Renderer: popScissor without a matching pushScissor");
+        return;
+    }
+    flush();
+    pass.scissors.pop_back();
+}
+
+bool Renderer::beginStencilMask(float alphaThreshold, bool inverted)
+{
+    if (_passes.empty()) {
+        return false;
+    }
+    flush();
+    Pass& pass = _passes.back();
+    ++pass.stencilLevels;
+    pass.writingMask = true;
+    pass.alphaThreshold = alphaThreshold;
+    const bool held = pass.stencilLevels <= std::min(pass.stencilBits, kMaxStencilLevels);
+    if (held && inverted) {
+        pass.stencilInverted |= 1u << (pass.stencilLevels - 1);
+    }
+    if (!held) {
+        log("Renderer: no stencil level left (%d in use, %d bits): drawing unclipped", pass.stencilLevels - 1,
+            pass.stencilBits);
+    }
+    return held;
+}
+
+void Renderer::endStencilMask()
+{
+    if (_passes.empty() || !_passes.back().writingMask) {
+        return;
+    }
+    flush();
+    Pass& pass = _passes.back();
+    pass.writingMask = false;
+    pass.alphaThreshold = 1.0f;
+}
+
+void Renderer::popStencil()
+{
+    if (_passes.empty() || _passes.back().stencilLevels == 0) {
+        return;
+    }
+    flush();
+    Pass& pass = _passes.back();
+    const int level = pass.stencilLevels;
+    if (level <= std::min(pass.stencilBits, kMaxStencilLevels)) {
+        // The level's bit goes back to 0 everywhere, ready for the next mask.
+        const GLuint bit = 1u << (level - 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(bit);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        pass.stencilInverted &= ~bit;
+    }
+    --pass.stencilLevels;
+    pass.writingMask = false;
+    pass.alphaThreshold = 1.0f;
+    applyScissor(pass);
+    applyStencil(pass);
+}
+
+void Renderer::beginTarget(RenderTarget* target, const Rect& worldArea, const Color4B* clear)
+{
+    if (!target || worldArea.size.width <= 0.0f || worldArea.size.height <= 0.0f) {
+        log("Renderer: beginTarget without a target or an area to show");
+        return;
+    }
+    flush();
+    Pass pass;
+    pass.target = target;
+    pass.framebuffer = target->getFramebuffer();
+    pass.width = target->getWidth();
+    pass.height = target->getHeight();
+    pass.flipY = true;
+    pass.stencilBits = target->hasStencil() ? 8 : 0;
+    const float kx = static_cast<float>(pass.width) / worldArea.size.width;
+    const float ky = static_cast<float>(pass.height) / worldArea.size.height;
+    AffineTransform toPixels;
+    toPixels.a = kx;
+    toPixels.d = -ky;
+    toPixels.tx = -worldArea.origin.x * kx;
+    toPixels.ty = (worldArea.origin.y + worldArea.size.height) * ky;
+    pass.worldToPixels = toPixels;
+    _passes.push_back(pass);
+    applyPass(_passes.back());
+    glDisable(GL_SCISSOR_TEST);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    GLbitfield bits = pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0;
+    if (clear) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Premultiplied, as everything on the device.
+        glClearColor(clear->r * clear->a / 65025.0f, clear->g * clear->a / 65025.0f,
+                     clear->b * clear->a / 65025.0f, clear->a / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (bits) {
+        glClear(bits);
+    }
+    applyStencil(_passes.back());
+}
+
+void Renderer::endTarget()
+{
+    if (_passes.empty() || !_passes.back().target) {
+        log("Renderer: endTarget without a matching beginTarget");
+        return;
+    }
+    flush();
+    _passes.pop_back();
+    if (!_passes.empty()) {
+        applyPass(_passes.back());
+    }
+}
+
+} // namespace engine
