@@ -368,6 +368,9 @@ void AnimationState::passKeys(Skeleton& skeleton, TrackEntry* entry)
 {
     const SkeletalAnimation& animation = *entry->_animation;
     const EventTimeline* timeline = animation.getEvents();
+    if (!timeline && !animation.hasPhysicsResets()) {
+        return;
+    }
     const float now = entry->getAnimationTime();
     const float start = entry->_animationStart;
     const float end = entry->_animationEnd;

@@ -82,6 +82,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : _data(std::move(d
     _stamps.assign(_data->propertyCount(), 0);
     _mixBases.assign(_data->propertyCount(), 0.0f);
     _moved.assign(_bones.size(), 0);
+    _applied.assign(_bones.size(), BonePose{});
     for (const auto& d : _data->ikConstraints) {
         _ik.push_back(IkConstraint{&d});
         _steps.push_back(Step{0, static_cast<int>(_ik.size()) - 1});
@@ -240,18 +241,11 @@ void effectiveParent(const Bone& bone, const Bone* parent, float& pa, float& pb,
     }
 }
 
-} // namespace
-
-void Skeleton::updateBone(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY,
-                          float shearX, float shearY)
+// The bone's world transform from the given local values (the parent's is current).
+[[gnu::always_inline]] inline void poseBone(const std::vector<Bone>& bones, Bone& bone, float x, float y,
+                                            float rotation, float scaleX, float scaleY, float shearX,
+                                            float shearY)
 {
-    bone.ax = x;
-    bone.ay = y;
-    bone.arotation = rotation;
-    bone.ascaleX = scaleX;
-    bone.ascaleY = scaleY;
-    bone.ashearX = shearX;
-    bone.ashearY = shearY;
     float la, lb, lc, ld;
     const float rx = (rotation + shearX) * kRadiansPerDegree;
     if (shearX == 0.0f && shearY == 0.0f) {
@@ -278,15 +272,32 @@ void Skeleton::updateBone(Bone& bone, float x, float y, float rotation, float sc
         bone.worldY = y;
         return;
     }
-    const Bone& parent = _bones[static_cast<size_t>(bone.parent)];
+    const Bone& parent = bones[static_cast<size_t>(bone.parent)];
     bone.worldX = parent.a * x + parent.b * y + parent.worldX;
     bone.worldY = parent.c * x + parent.d * y + parent.worldY;
-    float pa, pb, pc, pd;
-    effectiveParent(bone, &parent, pa, pb, pc, pd);
+    float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
+    if (bone.data->transformMode != TransformMode::Normal) {
+        effectiveParent(bone, &parent, pa, pb, pc, pd);
+    }
     bone.a = pa * la + pb * lc;
     bone.b = pa * lb + pb * ld;
     bone.c = pc * la + pd * lc;
     bone.d = pc * lb + pd * ld;
+}
+
+} // namespace
+
+void Skeleton::updateBone(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY,
+                          float shearX, float shearY)
+{
+    applied(bone).x = x;
+    applied(bone).y = y;
+    applied(bone).rotation = rotation;
+    applied(bone).scaleX = scaleX;
+    applied(bone).scaleY = scaleY;
+    applied(bone).shearX = shearX;
+    applied(bone).shearY = shearY;
+    poseBone(_bones, bone, x, y, rotation, scaleX, scaleY, shearX, shearY);
 }
 
 void Skeleton::updateAppliedTransform(Bone& bone)
@@ -305,30 +316,30 @@ void Skeleton::updateAppliedTransform(Bone& bone)
         // The position goes through the parent's full axes, whatever the mode.
         const float fd = parent->a * parent->d - parent->b * parent->c;
         if (std::fabs(fd) > 1e-12f) {
-            bone.ax = (dx * parent->d - dy * parent->b) / fd;
-            bone.ay = (dy * parent->a - dx * parent->c) / fd;
+            applied(bone).x = (dx * parent->d - dy * parent->b) / fd;
+            applied(bone).y = (dy * parent->a - dx * parent->c) / fd;
         }
     } else {
-        bone.ax = dx;
-        bone.ay = dy;
+        applied(bone).x = dx;
+        applied(bone).y = dy;
     }
     const float ia = pid * pd, ib = pid * pb, ic = pid * pc, id = pid * pa;
     const float ra = ia * bone.a - ib * bone.c;
     const float rb = ia * bone.b - ib * bone.d;
     const float rc = id * bone.c - ic * bone.a;
     const float rd = id * bone.d - ic * bone.b;
-    bone.ashearX = 0.0f;
-    bone.ascaleX = std::sqrt(ra * ra + rc * rc);
-    if (bone.ascaleX > 1e-4f) {
+    applied(bone).shearX = 0.0f;
+    applied(bone).scaleX = std::sqrt(ra * ra + rc * rc);
+    if (applied(bone).scaleX > 1e-4f) {
         const float localDet = ra * rd - rb * rc;
-        bone.ascaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0.0f ? -1.0f : 1.0f);
-        bone.ashearY = -std::atan2(ra * rb + rc * rd, localDet) * kDegreesPerRadian;
-        bone.arotation = std::atan2(rc, ra) * kDegreesPerRadian;
+        applied(bone).scaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0.0f ? -1.0f : 1.0f);
+        applied(bone).shearY = -std::atan2(ra * rb + rc * rd, localDet) * kDegreesPerRadian;
+        applied(bone).rotation = std::atan2(rc, ra) * kDegreesPerRadian;
     } else {
-        bone.ascaleX = 0.0f;
-        bone.ascaleY = std::sqrt(rb * rb + rd * rd);
-        bone.ashearY = 0.0f;
-        bone.arotation = 90.0f - std::atan2(rd, rb) * kDegreesPerRadian;
+        applied(bone).scaleX = 0.0f;
+        applied(bone).scaleY = std::sqrt(rb * rb + rd * rd);
+        applied(bone).shearY = 0.0f;
+        applied(bone).rotation = 90.0f - std::atan2(rd, rb) * kDegreesPerRadian;
     }
 }
 
@@ -337,8 +348,8 @@ void Skeleton::updateBonesBelowMoved()
     for (Bone& bone : _bones) {
         const size_t i = static_cast<size_t>(&bone - _bones.data());
         if (bone.parent >= 0 && _moved[static_cast<size_t>(bone.parent)] && !_moved[i] && bone.active) {
-            updateBone(bone, bone.ax, bone.ay, bone.arotation, bone.ascaleX, bone.ascaleY, bone.ashearX,
-                       bone.ashearY);
+            updateBone(bone, applied(bone).x, applied(bone).y, applied(bone).rotation, applied(bone).scaleX,
+                       applied(bone).scaleY, applied(bone).shearX, applied(bone).shearY);
             _moved[i] = 1;
         }
     }
@@ -346,6 +357,16 @@ void Skeleton::updateBonesBelowMoved()
 
 void Skeleton::updateWorldTransform(PhysicsMode physics)
 {
+    if (_steps.empty()) {
+        // Nothing reads the applied values: the pose alone makes the transforms.
+        for (Bone& bone : _bones) {
+            if (bone.active) {
+                poseBone(_bones, bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
+                         bone.shearY);
+            }
+        }
+        return;
+    }
     for (Bone& bone : _bones) {
         if (bone.active) {
             updateBone(bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,

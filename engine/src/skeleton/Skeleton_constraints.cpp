@@ -80,14 +80,14 @@ void Skeleton::applyIk(IkConstraint& c)
         // Turn the bone's x axis toward the target, in its parent's space.
         float tx, ty;
         toParentSpace(_bones, parent, target.worldX, target.worldY, tx, ty);
-        tx -= parent.ax;
-        ty -= parent.ay;
-        float rotationIk = std::atan2(ty, tx) * kDegrees - parent.ashearX - parent.arotation;
-        if (parent.ascaleX < 0.0f) {
+        tx -= applied(parent).x;
+        ty -= applied(parent).y;
+        float rotationIk = std::atan2(ty, tx) * kDegrees - applied(parent).shearX - applied(parent).rotation;
+        if (applied(parent).scaleX < 0.0f) {
             rotationIk += 180.0f;
         }
         rotationIk = wrap180(rotationIk);
-        float sx = parent.ascaleX, sy = parent.ascaleY;
+        float sx = applied(parent).scaleX, sy = applied(parent).scaleY;
         if (c.compress || c.stretch) {
             const float b = parent.data->length * sx;
             const float dd = std::sqrt(tx * tx + ty * ty);
@@ -99,8 +99,9 @@ void Skeleton::applyIk(IkConstraint& c)
                 }
             }
         }
-        updateBone(parent, parent.ax, parent.ay, parent.arotation + rotationIk * alpha, sx, sy,
-                   parent.ashearX, parent.ashearY);
+        updateBone(parent, applied(parent).x, applied(parent).y,
+                   applied(parent).rotation + rotationIk * alpha, sx, sy, applied(parent).shearX,
+                   applied(parent).shearY);
         _moved[static_cast<size_t>(d.bones[0])] = 1;
         return;
     }
@@ -141,18 +142,21 @@ void Skeleton::applyIk(IkConstraint& c)
     const float offsetToChild = std::atan2(child.worldY - py, child.worldX - px) * kDegrees -
                                 std::atan2(parent.c, parent.a) * kDegrees;
     const float parentLocal =
-        wrap180(parentWorld - offsetToChild - parentAngle(_bones, parent) - parent.ashearX);
-    const float parentRotation = parent.arotation + wrap180(parentLocal - parent.arotation) * alpha;
-    float sx = parent.ascaleX * parentScale;
-    float sy = parent.ascaleY * (d.uniform ? parentScale : 1.0f);
-    updateBone(parent, parent.ax, parent.ay, parentRotation, sx, sy, parent.ashearX, parent.ashearY);
+        wrap180(parentWorld - offsetToChild - parentAngle(_bones, parent) - applied(parent).shearX);
+    const float parentRotation =
+        applied(parent).rotation + wrap180(parentLocal - applied(parent).rotation) * alpha;
+    float sx = applied(parent).scaleX * parentScale;
+    float sy = applied(parent).scaleY * (d.uniform ? parentScale : 1.0f);
+    updateBone(parent, applied(parent).x, applied(parent).y, parentRotation, sx, sy, applied(parent).shearX,
+               applied(parent).shearY);
     // The child's x axis along the second side, measured against the parent now.
     const float parentAxis = std::atan2(parent.c, parent.a) * kDegrees;
     const float childDirection = parentWorld + childTurn;
-    const float childLocal = wrap180(childDirection - parentAxis - child.ashearX);
-    const float childRotation = child.arotation + wrap180(childLocal - child.arotation) * alpha;
-    updateBone(child, child.ax, child.ay, childRotation, child.ascaleX, child.ascaleY, child.ashearX,
-               child.ashearY);
+    const float childLocal = wrap180(childDirection - parentAxis - applied(child).shearX);
+    const float childRotation =
+        applied(child).rotation + wrap180(childLocal - applied(child).rotation) * alpha;
+    updateBone(child, applied(child).x, applied(child).y, childRotation, applied(child).scaleX,
+               applied(child).scaleY, applied(child).shearX, applied(child).shearY);
     _moved[static_cast<size_t>(d.bones[0])] = 1;
     _moved[static_cast<size_t>(d.bones[1])] = 1;
 }
@@ -165,28 +169,28 @@ void Skeleton::applyTransform(TransformConstraint& c)
         Bone& bone = _bones[static_cast<size_t>(index)];
         _moved[static_cast<size_t>(index)] = 1;
         if (d.local) {
-            float rotation = bone.arotation, x = bone.ax, y = bone.ay, sx = bone.ascaleX, sy = bone.ascaleY,
-                  shearY = bone.ashearY;
+            float rotation = applied(bone).rotation, x = applied(bone).x, y = applied(bone).y,
+                  sx = applied(bone).scaleX, sy = applied(bone).scaleY, shearY = applied(bone).shearY;
             if (d.relative) {
-                rotation += (target.arotation + d.offsetRotation) * c.mixRotate;
-                x += (target.ax + d.offsetX) * c.mixX;
-                y += (target.ay + d.offsetY) * c.mixY;
-                sx *= ((target.ascaleX - 1.0f + d.offsetScaleX) * c.mixScaleX) + 1.0f;
-                sy *= ((target.ascaleY - 1.0f + d.offsetScaleY) * c.mixScaleY) + 1.0f;
-                shearY += (target.ashearY + d.offsetShearY) * c.mixShearY;
+                rotation += (applied(target).rotation + d.offsetRotation) * c.mixRotate;
+                x += (applied(target).x + d.offsetX) * c.mixX;
+                y += (applied(target).y + d.offsetY) * c.mixY;
+                sx *= ((applied(target).scaleX - 1.0f + d.offsetScaleX) * c.mixScaleX) + 1.0f;
+                sy *= ((applied(target).scaleY - 1.0f + d.offsetScaleY) * c.mixScaleY) + 1.0f;
+                shearY += (applied(target).shearY + d.offsetShearY) * c.mixShearY;
             } else {
-                rotation += wrap180(target.arotation - rotation + d.offsetRotation) * c.mixRotate;
-                x += (target.ax - x + d.offsetX) * c.mixX;
-                y += (target.ay - y + d.offsetY) * c.mixY;
+                rotation += wrap180(applied(target).rotation - rotation + d.offsetRotation) * c.mixRotate;
+                x += (applied(target).x - x + d.offsetX) * c.mixX;
+                y += (applied(target).y - y + d.offsetY) * c.mixY;
                 if (sx != 0.0f) {
-                    sx += (target.ascaleX - sx + d.offsetScaleX) * c.mixScaleX;
+                    sx += (applied(target).scaleX - sx + d.offsetScaleX) * c.mixScaleX;
                 }
                 if (sy != 0.0f) {
-                    sy += (target.ascaleY - sy + d.offsetScaleY) * c.mixScaleY;
+                    sy += (applied(target).scaleY - sy + d.offsetScaleY) * c.mixScaleY;
                 }
-                shearY += wrap180(target.ashearY - shearY + d.offsetShearY) * c.mixShearY;
+                shearY += wrap180(applied(target).shearY - shearY + d.offsetShearY) * c.mixShearY;
             }
-            updateBone(bone, x, y, rotation, sx, sy, bone.ashearX, shearY);
+            updateBone(bone, x, y, rotation, sx, sy, applied(bone).shearX, shearY);
             continue;
         }
         const float targetAngle = std::atan2(target.c, target.a);

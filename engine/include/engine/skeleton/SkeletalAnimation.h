@@ -306,6 +306,7 @@ public:
     const EventTimeline* getEvents() const { return _events; }
     // Physics resets keyed in (from, to] of animation time, applied to the skeleton.
     void applyPhysicsResets(Skeleton& skeleton, float from, float to) const;
+    bool hasPhysicsResets() const { return !_resets.empty(); }
 
 private:
     std::string _name;

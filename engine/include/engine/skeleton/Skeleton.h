@@ -37,15 +37,6 @@ struct Bone {
     float d = 1.0f;
     float worldX = 0.0f;
     float worldY = 0.0f;
-    // The local values the world transform was last made from: the pose, or what
-    // the constraints turned it into.
-    float ax = 0.0f;
-    float ay = 0.0f;
-    float arotation = 0.0f;
-    float ascaleX = 1.0f;
-    float ascaleY = 1.0f;
-    float ashearX = 0.0f;
-    float ashearY = 0.0f;
     // False while the bone needs a skin that is not shown: it is not updated.
     bool active = true;
 
@@ -53,6 +44,18 @@ struct Bone {
     {
         return {a * p.x + b * p.y + worldX, c * p.x + d * p.y + worldY};
     }
+};
+
+// The local values a bone's world transform was last made from: its pose, or what
+// the constraints turned it into (kept apart from Bone, which the frame walks often).
+struct BonePose {
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float shearX = 0.0f;
+    float shearY = 0.0f;
 };
 
 struct Slot {
@@ -165,6 +168,12 @@ public:
     // constraint moved it in the world).
     void updateAppliedTransform(Bone& bone);
 
+    BonePose& applied(const Bone& bone) { return _applied[static_cast<size_t>(&bone - _bones.data())]; }
+    const BonePose& applied(const Bone& bone) const
+    {
+        return _applied[static_cast<size_t>(&bone - _bones.data())];
+    }
+
     // The skeleton's clock, which physics follows: advanced by the node every frame.
     void update(float delta) { _time += delta; }
     float getTime() const { return _time; }
@@ -234,8 +243,9 @@ private:
     std::vector<TransformConstraint> _transform;
     std::vector<PathConstraint> _path;
     std::vector<PhysicsConstraint> _physics;
-    std::vector<Step> _steps; // every constraint, in update order
-    std::vector<char> _moved; // per bone, scratch of updateWorldTransform
+    std::vector<Step> _steps;       // every constraint, in update order
+    std::vector<BonePose> _applied; // per bone
+    std::vector<char> _moved;       // per bone, scratch of updateWorldTransform
     // Scratch of the path constraint, sized once.
     std::vector<float> _pathWorld;
     std::vector<float> _pathCurves;
