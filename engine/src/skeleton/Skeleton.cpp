@@ -82,6 +82,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : _data(std::move(d
     _stamps.assign(_data->propertyCount(), 0);
     _mixBases.assign(_data->propertyCount(), 0.0f);
     _moved.assign(_bones.size(), 0);
+    _active.assign(_bones.size(), 1);
     _applied.assign(_bones.size(), BonePose{});
     for (const auto& d : _data->ikConstraints) {
         _ik.push_back(IkConstraint{&d});
@@ -347,7 +348,7 @@ void Skeleton::updateBonesBelowMoved()
 {
     for (Bone& bone : _bones) {
         const size_t i = static_cast<size_t>(&bone - _bones.data());
-        if (bone.parent >= 0 && _moved[static_cast<size_t>(bone.parent)] && !_moved[i] && bone.active) {
+        if (bone.parent >= 0 && _moved[static_cast<size_t>(bone.parent)] && !_moved[i] && _active[i]) {
             updateBone(bone, applied(bone).x, applied(bone).y, applied(bone).rotation, applied(bone).scaleX,
                        applied(bone).scaleY, applied(bone).shearX, applied(bone).shearY);
             _moved[i] = 1;
@@ -357,18 +358,16 @@ void Skeleton::updateBonesBelowMoved()
 
 void Skeleton::updateWorldTransform(PhysicsMode physics)
 {
-    if (_steps.empty()) {
+    if (_steps.empty() && _allBonesActive) {
         // Nothing reads the applied values: the pose alone makes the transforms.
         for (Bone& bone : _bones) {
-            if (bone.active) {
-                poseBone(_bones, bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
-                         bone.shearY);
-            }
+            poseBone(_bones, bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
+                     bone.shearY);
         }
         return;
     }
     for (Bone& bone : _bones) {
-        if (bone.active) {
+        if (_active[static_cast<size_t>(&bone - _bones.data())]) {
             updateBone(bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
                        bone.shearY);
         }
@@ -411,14 +410,16 @@ void Skeleton::updateActive()
         const std::vector<int>& v = _skin->*list;
         return std::find(v.begin(), v.end(), index) != v.end();
     };
+    _allBonesActive = true;
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone& bone = _bones[i];
-        const bool parentActive = bone.parent < 0 || _bones[static_cast<size_t>(bone.parent)].active;
-        bone.active = parentActive && (!bone.data->skinRequired || listed(&Skin::bones, static_cast<int>(i)));
+        const bool parentActive = bone.parent < 0 || _active[static_cast<size_t>(bone.parent)];
+        _active[i] = parentActive && (!bone.data->skinRequired || listed(&Skin::bones, static_cast<int>(i)));
+        _allBonesActive = _allBonesActive && _active[i];
     }
     auto bonesActive = [&](const std::vector<int>& bones) {
         for (int b : bones) {
-            if (!_bones[static_cast<size_t>(b)].active) {
+            if (!_active[static_cast<size_t>(b)]) {
                 return false;
             }
         }
@@ -427,13 +428,13 @@ void Skeleton::updateActive()
     for (size_t i = 0; i < _ik.size(); ++i) {
         const IkConstraintData& d = *_ik[i].data;
         _ik[i].active = (!d.skinRequired || listed(&Skin::ikConstraints, static_cast<int>(i))) &&
-                        bonesActive(d.bones) && _bones[static_cast<size_t>(d.target)].active;
+                        bonesActive(d.bones) && _active[static_cast<size_t>(d.target)];
     }
     for (size_t i = 0; i < _transform.size(); ++i) {
         const TransformConstraintData& d = *_transform[i].data;
         _transform[i].active =
             (!d.skinRequired || listed(&Skin::transformConstraints, static_cast<int>(i))) &&
-            bonesActive(d.bones) && _bones[static_cast<size_t>(d.target)].active;
+            bonesActive(d.bones) && _active[static_cast<size_t>(d.target)];
     }
     for (size_t i = 0; i < _path.size(); ++i) {
         const PathConstraintData& d = *_path[i].data;
@@ -443,7 +444,7 @@ void Skeleton::updateActive()
     for (size_t i = 0; i < _physics.size(); ++i) {
         const PhysicsConstraintData& d = *_physics[i].data;
         _physics[i].active = (!d.skinRequired || listed(&Skin::physicsConstraints, static_cast<int>(i))) &&
-                             _bones[static_cast<size_t>(d.bone)].active;
+                             _active[static_cast<size_t>(d.bone)];
     }
 }
 

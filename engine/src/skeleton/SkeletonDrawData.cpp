@@ -114,7 +114,7 @@ void SkeletonDrawData::build(const Skeleton& skeleton)
     for (const int index : skeleton.getDrawOrder()) {
         const Slot& slot = slots[static_cast<size_t>(index)];
         const Attachment* attachment = slot.attachment;
-        const bool boneActive = skeleton.getBones()[static_cast<size_t>(slot.bone)].active;
+        const bool boneActive = skeleton.isBoneActive(slot.bone);
         if (attachment && boneActive && attachment->type == AttachmentType::Clipping && !_clip) {
             const int length = attachment->vertexCount * 2;
             if (_clipWorld.size() < static_cast<size_t>(length)) {

@@ -37,8 +37,6 @@ struct Bone {
     float d = 1.0f;
     float worldX = 0.0f;
     float worldY = 0.0f;
-    // False while the bone needs a skin that is not shown: it is not updated.
-    bool active = true;
 
     Vec2 localToWorld(const Vec2& p) const
     {
@@ -168,6 +166,9 @@ public:
     // constraint moved it in the world).
     void updateAppliedTransform(Bone& bone);
 
+    // False while the bone needs a skin that is not shown (or is under one that
+    // does): it is not updated, and what hangs on it is not drawn.
+    bool isBoneActive(int bone) const { return _active[static_cast<size_t>(bone)] != 0; }
     BonePose& applied(const Bone& bone) { return _applied[static_cast<size_t>(&bone - _bones.data())]; }
     const BonePose& applied(const Bone& bone) const
     {
@@ -246,6 +247,7 @@ private:
     std::vector<Step> _steps;       // every constraint, in update order
     std::vector<BonePose> _applied; // per bone
     std::vector<char> _moved;       // per bone, scratch of updateWorldTransform
+    std::vector<char> _active;      // per bone, see isBoneActive
     // Scratch of the path constraint, sized once.
     std::vector<float> _pathWorld;
     std::vector<float> _pathCurves;
@@ -253,6 +255,7 @@ private:
     std::vector<float> _pathPositions;
     std::vector<float> _pathLengths;
     float _time = 0.0f;
+    bool _allBonesActive = true;
     std::vector<Bone> _bones;
     std::vector<Slot> _slots;
     std::vector<int> _drawOrder;
