@@ -2,7 +2,8 @@
 // generated sheets (turned frames among them, a third of them spinning), 20 Korean
 // labels (some outlined or shadowed) and 2 animated skeletons, at 1280 x 720. A frame
 // is the director's whole frame (actions, skeleton animation, drawing) and waits for
-// the device to finish it, so the time includes the rasterising. Target: under 4 ms.
+// the device to finish it, so the time includes the rasterising. Target: under 4 ms;
+// on one core (taskset -c N, LP_NUM_THREADS=1 for Mesa's rasteriser) under 10 ms.
 //
 // Counters: label_renders must stay 0 (labels that did not change are never
 // rendered again; the run fails otherwise), plus the draw calls, triangles and nodes

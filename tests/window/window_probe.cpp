@@ -1,6 +1,8 @@
 // Opens the renderer's window on the X display named by DISPLAY, draws one frame (the
 // left half red, the right half blue, a green square in the middle), shows it, and
-// reads the window back from the X server: what a person would see.
+// reads the window back from the X server: what a person would see. The square is a
+// green layer over the whole window held to a square by a stencil mask, so the
+// window's own stencil buffer is tested too.
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
 #include "desktop/SanitizerSuppressions.h"
@@ -116,9 +118,24 @@ int main()
     LayerColor* right = LayerColor::create(Color4B(0, 0, 255, 255), kWidth / 2.0f, kHeight);
     right->setPosition(kWidth / 2.0f, 0);
     scene->addChild(right);
-    LayerColor* square = LayerColor::create(Color4B(0, 255, 0, 255), 40, 40);
-    square->setPosition(kWidth / 2.0f - 20, kHeight / 2.0f - 20);
-    scene->addChild(square);
+    // Tag 1: draws its children only where its mask, the square, was drawn.
+    RefPtr<LayerColor> mask(LayerColor::create(Color4B(255, 255, 255, 255), 40, 40));
+    mask->setPosition(kWidth / 2.0f - 20, kHeight / 2.0f - 20);
+    Node* masked = Node::create();
+    masked->setTag(1);
+    masked->addChild(LayerColor::create(Color4B(0, 255, 0, 255), kWidth, kHeight));
+    scene->addChild(masked);
+    renderer->addSubtreeDrawer([&mask](Renderer& r, Node* node, const AffineTransform& world) {
+        if (node->getTag() != 1) {
+            return false;
+        }
+        r.beginStencilMask();
+        r.drawTree(mask.get(), world);
+        r.endStencilMask();
+        r.drawSubtree(node, world);
+        r.popStencil();
+        return true;
+    });
     renderer->installAsSceneDrawer();
     director->runWithScene(scene);
 

@@ -13,6 +13,12 @@ uint32_t DevicePixels::formatForContext()
     return extensions && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") ? GL_BGRA_EXT : GL_RGBA;
 }
 
+void DevicePixels::clearErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 bool DevicePixels::convert(const uint8_t* in, int pitch, int width, int height, bool premultiply,
                            uint32_t format, uint8_t* out)
 {

@@ -13,6 +13,9 @@ struct DevicePixels {
     // else GL_RGBA; asked once per context.
     static uint32_t formatForContext();
 
+    // Forgets the errors GL has recorded so far, so the next check sees only its call's.
+    static void clearErrors();
+
     // Converts RGBA rows (`pitch` bytes apart) into packed rows of `format`,
     // premultiplied when `premultiply`; `out` may be `in` when the pitch is width * 4.
     // Whether every pixel is opaque.

@@ -32,6 +32,8 @@ public:
 
     // Makes the program current with its uniforms; returns nothing: it cannot fail once made.
     void use(bool textured, bool alphaTest, const float (&toClip)[4], float threshold);
+    // Forgets which program is current (somebody else may have changed it since).
+    void forgetCurrent() { _current = -1; }
 
 private:
     GLPrograms() = default;

@@ -40,30 +40,44 @@ bool RenderTarget::init(Renderer& renderer, int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Laid out as a window's back buffer where the device allows (BGRA), so blending
-    // rounds alike in a window and in a headless frame.
-    const GLenum format = DevicePixels::formatForContext();
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 nullptr);
     _texture = Texture2D::createForDevice(width, height, true);
     _texture->retain();
     renderer.getDeviceTextures().adopt(_texture, colour);
-
     glGenFramebuffers(1, &_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    // An 8-bit stencil of its own where the device has one; else stencil packed with depth.
+
+    // Laid out as a window's back buffer where the device draws into that (BGRA), so
+    // blending rounds alike in a window and in a headless frame; else RGBA, which
+    // every device draws into.
+    const GLenum preferred = DevicePixels::formatForContext();
+    for (const GLenum format : {preferred, static_cast<GLenum>(GL_RGBA)}) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE || format == GL_RGBA) {
+            break;
+        }
+    }
+    // An 8-bit stencil of its own, or stencil packed with depth where the device wants
+    // that; without either the target still draws, unclipped by stencil levels.
     glGenRenderbuffers(1, &_stencil);
     glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
-    GLenum attachment = GL_STENCIL_ATTACHMENT;
-    if (glGetError() != GL_NO_ERROR) {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    bool stencilled = false;
+    DevicePixels::clearErrors();
+    for (const GLenum storage :
+         {static_cast<GLenum>(GL_STENCIL_INDEX8), static_cast<GLenum>(GL_DEPTH24_STENCIL8_OES)}) {
+        glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height);
+        if (glGetError() != GL_NO_ERROR) {
+            continue;
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            stencilled = true;
+            break;
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, _stencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Colour alone still makes a target, without stencil clipping.
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+    if (!stencilled) {
         glDeleteRenderbuffers(1, &_stencil);
         _stencil = 0;
     }

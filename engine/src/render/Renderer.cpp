@@ -7,6 +7,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
+#include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 
@@ -226,10 +227,7 @@ bool Renderer::setUpDevice()
     _textures = std::make_unique<DeviceTextureCache>(maxSize);
     _labels = std::make_unique<LabelTextureCache>();
     _queue = std::make_unique<DrawQueue>();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DITHER);
-    glActiveTexture(GL_TEXTURE0);
+    resetDeviceState();
     if (!_ownFrame) {
         glBindFramebuffer(GL_FRAMEBUFFER, _hostFramebuffer);
         GLint bits = 0;
@@ -270,6 +268,17 @@ Renderer::~Renderer()
     if (current == this) {
         current = nullptr;
     }
+}
+
+void Renderer::resetDeviceState()
+{
+    // A context shared with a host (a phone's GL view) may have been used by it between
+    // our frames: the state every draw relies on is set again.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glActiveTexture(GL_TEXTURE0);
+    _programs->forgetCurrent();
 }
 
 void Renderer::installAsSceneDrawer()
@@ -365,6 +374,9 @@ void Renderer::drawScene(Scene* scene)
         return;
     }
     _inFrame = true;
+    if (_mode == Mode::CurrentContext) {
+        resetDeviceState();
+    }
     beginFramePass();
     _clearColor = Color4B(0, 0, 0, 255);
     _clearPending = true;
@@ -413,6 +425,7 @@ bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool
     rgba->assign(rowBytes * static_cast<size_t>(height), 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    DevicePixels::clearErrors();
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {

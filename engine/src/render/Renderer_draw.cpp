@@ -501,6 +501,9 @@ void Renderer::beginTarget(RenderTarget* target, const Rect& worldArea, const Co
         return;
     }
     flush();
+    if (_passes.empty() && _mode == Mode::CurrentContext) {
+        resetDeviceState();
+    }
     Pass pass;
     pass.target = target;
     pass.framebuffer = target->getFramebuffer();

@@ -26,7 +26,10 @@
 // - CurrentContext: a GLES context somebody else made current (a phone's GL view, or
 //   SurfacelessContext); no SDL video at all. Frames go into the framebuffer that was
 //   bound when the renderer opened, or into a framebuffer object of its own when
-//   Settings::ownFrame is set (a context without a default framebuffer).
+//   Settings::ownFrame is set (a context without a default framebuffer). The state it
+//   draws with is set again at every frame, since the host may use the context in
+//   between; the renderer must close while that context is still current. A lost
+//   context means a new renderer: textures from files are decoded again for it.
 //
 // One renderer may be open at a time; it owns the window and context it opened, its
 // shaders and buffers, the device copies of the textures it has drawn (see
@@ -267,6 +270,7 @@ private:
     bool openWindowContext(const Settings& settings);
     bool openOffscreenContext();
     bool setUpDevice();
+    void resetDeviceState();
     bool ensureFrame();
     void beginFramePass();
     void placeDesignArea(Pass* pass);
