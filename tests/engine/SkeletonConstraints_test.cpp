@@ -101,6 +101,49 @@ TEST(SkeletonConstraintsTest, OneBoneIkTurnsByItsMixAndAnIkTimelineChangesTheMix
     EXPECT_NEAR(tip.y, 80.0f, 1e-3f);
 }
 
+TEST(SkeletonConstraintsTest, ATransformConstraintCopiesItsTargetByItsMixesInWorldOrLocalTerms)
+{
+    const struct {
+        const char* constraint;
+        float x, y, angle;
+    } cases[] = {
+        {R"("mixRotate": 1, "mixX": 1, "mixScaleX": 0, "mixShearY": 0)", 50.0f, 20.0f, 30.0f},
+        {R"("mixRotate": 0.5, "mixX": 0, "mixY": 0, "mixScaleX": 0, "mixShearY": 0)", 0.0f, 0.0f, 20.0f},
+        {R"("local": true, "relative": true, "mixX": 0, "mixY": 0, "mixScaleX": 0, "mixShearY": 0)", 0.0f,
+         0.0f, 40.0f},
+    };
+    for (const auto& c : cases) {
+        auto data = load(std::string(R"({ "skeleton": { "spine": "4.1.20" },
+            "bones": [ { "name": "root" }, { "name": "follower", "parent": "root", "rotation": 10 },
+                       { "name": "leader", "parent": "root", "x": 50, "y": 20, "rotation": 30 } ],
+            "transform": [ { "name": "copy", "bones": [ "follower" ], "target": "leader", )") +
+                         c.constraint + " } ] }");
+        ASSERT_TRUE(data) << c.constraint;
+        Skeleton skeleton(data);
+        skeleton.updateWorldTransform();
+        const Bone& follower = *skeleton.findBone("follower");
+        EXPECT_NEAR(follower.worldX, c.x, 1e-3f) << c.constraint;
+        EXPECT_NEAR(follower.worldY, c.y, 1e-3f) << c.constraint;
+        EXPECT_NEAR(worldAngle(follower), c.angle, 1e-3f) << c.constraint;
+    }
+}
+
+TEST(SkeletonConstraintsTest, AConstraintASkinListsWorksOnlyWhileThatSkinIsShown)
+{
+    auto data = load(R"({ "skeleton": { "spine": "4.1.20" },
+        "bones": [ { "name": "root" }, { "name": "pointer", "parent": "root", "length": 50 },
+                   { "name": "target", "parent": "root", "y": 80 } ],
+        "ik": [ { "name": "look", "bones": [ "pointer" ], "target": "target", "skin": true } ],
+        "skins": [ { "name": "default" }, { "name": "armed", "ik": [ "look" ] } ] })");
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data);
+    skeleton.updateWorldTransform();
+    EXPECT_NEAR(worldAngle(*skeleton.findBone("pointer")), 0.0f, 1e-3f);
+    ASSERT_TRUE(skeleton.setSkin("armed"));
+    skeleton.updateWorldTransform();
+    EXPECT_NEAR(worldAngle(*skeleton.findBone("pointer")), 90.0f, 1e-3f);
+}
+
 // A mesh of one triangle; its first vertex weighted half to each of two bones.
 const char* kWeightedMesh = R"({ "skeleton": { "spine": "4.1.20" },
     "bones": [ { "name": "root" }, { "name": "a", "parent": "root" }, { "name": "b", "parent": "root" } ],
