@@ -138,6 +138,7 @@ void CurveTimeline::setBezier(int frame, int channel, float cx1, float cy1, floa
     const float v0 = getValue(frame, channel);
     const float v1 = getValue(frame + 1, channel);
     if (cx1 < t0 || cx1 > t1 || cx2 < t0 || cx2 > t1) {
+        _hasExact = true;
         _curves[index(frame, channel)] = kExact - static_cast<int32_t>(_bezier.size());
         const float control[8] = {t0, cx1, cx2, t1, v0, cy1, cy2, v1};
         _bezier.insert(_bezier.end(), control, control + 8);
@@ -178,7 +179,7 @@ float CurveTimeline::evaluate(int channel, float time) const
     return sample(time, values.data()) ? values[static_cast<size_t>(channel)] : getValue(0, channel);
 }
 
-bool CurveTimeline::sample(float time, float* out) const
+template <bool kWithExact> bool CurveTimeline::sampleCurves(float time, float* out) const
 {
     const float* times = _times.data();
     if (_frameCount == 0 || time < times[0]) {
@@ -212,7 +213,7 @@ bool CurveTimeline::sample(float time, float* out) const
             out[c] = values[c] + (values[c + _channels] - values[c]) * fraction;
         } else if (curve == kStepped) {
             out[c] = values[c];
-        } else if (curve <= kExact) {
+        } else if (kWithExact && curve <= kExact) {
             out[c] = exactBezier(&_bezier[static_cast<size_t>(kExact - curve)], time);
         } else {
             const float* table = &_bezier[static_cast<size_t>(curve)];
@@ -222,6 +223,12 @@ bool CurveTimeline::sample(float time, float* out) const
         }
     }
     return true;
+}
+
+bool CurveTimeline::sample(float time, float* out) const
+{
+    // Keys with curves solved exactly are rare: the common loop is kept free of them.
+    return _hasExact ? sampleCurves<true>(time, out) : sampleCurves<false>(time, out);
 }
 
 // --- BoneTimeline ----------------------------------------------------------------

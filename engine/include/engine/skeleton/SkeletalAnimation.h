@@ -84,6 +84,7 @@ private:
     // At and below: an exact curve, its data at offset kExact - curve.
     static constexpr int32_t kExact = -3;
     static float exactBezier(const float* curve, float time);
+    template <bool kWithExact> bool sampleCurves(float time, float* out) const;
 
     size_t index(int frame, int channel) const { return static_cast<size_t>(frame * _channels + channel); }
 
@@ -94,6 +95,7 @@ private:
     std::vector<float> _values;       // per key, one value per channel
     std::vector<int32_t> _curves;     // per key and channel: kLinear, kStepped or an offset into _bezier
     std::vector<float> _bezier;       // kBezierSteps + 1 values per curve, at even steps of time
+    bool _hasExact = false;           // some curve is solved exactly
 };
 
 class BoneTimeline : public CurveTimeline {
