@@ -144,6 +144,41 @@ TEST(SkeletonConstraintsTest, AConstraintASkinListsWorksOnlyWhileThatSkinIsShown
     EXPECT_NEAR(worldAngle(*skeleton.findBone("pointer")), 90.0f, 1e-3f);
 }
 
+TEST(SkeletonConstraintsTest, LinkedMeshesShareTheirParentsVerticesAndTakeItsDeformKeysWhenTheySayTheyDo)
+{
+    // 3.8: skins as a list, deform keys under "deform" by skin, slot and attachment.
+    auto data = load(R"({ "skeleton": { "spine": "3.8.99" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "s", "bone": "root", "attachment": "base" } ],
+        "skins": [ { "name": "default", "attachments": { "s": {
+            "base": { "type": "mesh", "uvs": [ 0, 0, 1, 0, 0, 1 ], "triangles": [ 0, 1, 2 ], "hull": 3,
+                      "vertices": [ 0, 0, 10, 0, 0, 10 ] },
+            "follows": { "type": "linkedmesh", "parent": "base" },
+            "own": { "type": "linkedmesh", "parent": "base", "deform": false } } } } ],
+        "animations": { "bend": { "deform": { "default": { "s": { "base": [
+            { "vertices": [ 4, 0 ] } ] } } } } } })");
+    ASSERT_TRUE(data);
+    const Skin& skin = data->skins[0];
+    const Attachment* follows = skin.find(0, "follows");
+    const Attachment* own = skin.find(0, "own");
+    ASSERT_TRUE(follows);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(follows->parentMesh, skin.find(0, "base"));
+    EXPECT_EQ(follows->deformSource(), skin.find(0, "base"));
+    EXPECT_EQ(own->deformSource(), own);
+    for (const char* name : {"follows", "own"}) {
+        Skeleton skeleton(data);
+        ASSERT_TRUE(skeleton.setAttachment("s", name));
+        AnimationState state(data);
+        state.setAnimation(0, "bend", false);
+        state.update(kFrame);
+        state.apply(skeleton);
+        float v[6];
+        ASSERT_TRUE(skeleton.computeWorldVertices(0, *skeleton.findSlot("s")->attachment, 0, 6, v));
+        EXPECT_FLOAT_EQ(v[0], std::string(name) == "follows" ? 4.0f : 0.0f) << name;
+        EXPECT_FLOAT_EQ(v[2], 10.0f) << name; // the parent's vertex
+    }
+}
+
 // A mesh of one triangle; its first vertex weighted half to each of two bones.
 const char* kWeightedMesh = R"({ "skeleton": { "spine": "4.1.20" },
     "bones": [ { "name": "root" }, { "name": "a", "parent": "root" }, { "name": "b", "parent": "root" } ],
