@@ -328,37 +328,45 @@ TEST(SkeletonConstraintsTest, AnEventFiresOnceEachTimeTheAnimationPassesItsKeyEv
 
 TEST(SkeletonConstraintsTest, APhysicsBoneLagsBehindAMoveAndSettlesBackToRest)
 {
-    auto data = load(R"({ "skeleton": { "spine": "4.2.0" },
-        "bones": [ { "name": "root" }, { "name": "tail", "parent": "root", "x": 30, "length": 20 } ],
-        "physics": [ { "name": "sway", "bone": "tail", "x": 1, "y": 1, "strength": 100, "damping": 0.9 } ] })");
-    ASSERT_TRUE(data);
-    ASSERT_EQ(data->physicsConstraints.size(), 1u);
-    Skeleton skeleton(data);
-    const Bone& tail = *skeleton.findBone("tail");
-    for (int i = 0; i < 10; ++i) {
+    const struct {
+        const char* damping;                                  // in the constraint's JSON
+        bool swingsPast;                                      // beyond its rest place on the way back
+    } cases[] = {{R"(, "damping": 0.2)", true}, {"", false}}; // left out: 1, critical
+    for (const auto& c : cases) {
+        auto data = load(std::string(R"({ "skeleton": { "spine": "4.2.0" },
+            "bones": [ { "name": "root" }, { "name": "tail", "parent": "root", "x": 30, "length": 20 } ],
+            "physics": [ { "name": "sway", "bone": "tail", "x": 1, "y": 1, "strength": 100)") +
+                         c.damping + " } ] }");
+        ASSERT_TRUE(data);
+        ASSERT_EQ(data->physicsConstraints.size(), 1u);
+        Skeleton skeleton(data);
+        const Bone& tail = *skeleton.findBone("tail");
+        for (int i = 0; i < 10; ++i) {
+            skeleton.update(kFrame);
+            skeleton.updateWorldTransform();
+        }
+        EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f); // at rest nothing moves it
+        skeleton.findBone("root")->x = 50.0f;
         skeleton.update(kFrame);
         skeleton.updateWorldTransform();
-    }
-    EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f); // at rest nothing moves it
-    skeleton.findBone("root")->x = 50.0f;
-    skeleton.update(kFrame);
-    skeleton.updateWorldTransform();
-    EXPECT_LT(tail.worldX, 75.0f); // left behind
-    float furthest = 0.0f;
-    for (int i = 0; i < 300; ++i) {
+        EXPECT_LT(tail.worldX, 75.0f) << c.damping; // left behind
+        float furthest = 0.0f;
+        for (int i = 0; i < 600; ++i) {
+            skeleton.update(kFrame);
+            skeleton.updateWorldTransform();
+            furthest = std::max(furthest, tail.worldX);
+        }
+        EXPECT_NEAR(tail.worldX, 80.0f, 0.5f) << c.damping;
+        EXPECT_NEAR(tail.worldY, 0.0f, 0.5f) << c.damping;
+        EXPECT_EQ(furthest > 80.5f, c.swingsPast) << c.damping << " went to " << furthest;
+        // Back to the setup pose: the simulation starts again from where the bone is.
+        skeleton.setToSetupPose();
+        skeleton.updateWorldTransform();
+        EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f);
         skeleton.update(kFrame);
         skeleton.updateWorldTransform();
-        furthest = std::max(furthest, std::fabs(tail.worldX - 80.0f));
+        EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f);
     }
-    EXPECT_NEAR(tail.worldX, 80.0f, 0.5f);
-    EXPECT_NEAR(tail.worldY, 0.0f, 0.5f);
-    // Back to the setup pose: the simulation starts again from where the bone is.
-    skeleton.setToSetupPose();
-    skeleton.updateWorldTransform();
-    EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f);
-    skeleton.update(kFrame);
-    skeleton.updateWorldTransform();
-    EXPECT_NEAR(tail.worldX, 30.0f, 1e-4f);
 }
 
 TEST(SkeletonConstraintsTest, ACurveWhoseHandlesReachOutsideItsSpanIsSolvedExactly)

@@ -458,19 +458,23 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, PhysicsMode mode)
             c.scaleOffset -= along / length * c.inertia;
         }
         c.remaining = std::min(c.remaining + delta, 1.0f);
-        const float damping = std::pow(std::max(c.damping, 0.0f), 60.0f * d.step);
+        // A spring of stiffness `strength` (per unit of mass) pulls each offset back to
+        // nothing; damping 1 is critical (back without swinging past), 0 none, and
+        // between the two the bone swings less the higher it is.
+        const float stiffness = std::max(c.strength, 0.0f) * std::max(c.massInverse, 0.0f);
+        const float settle = std::exp(-std::max(c.damping, 0.0f) * 2.0f * std::sqrt(stiffness) * d.step);
         const float m = c.massInverse * d.step;
         const float wind = c.wind * 100.0f, gravity = -c.gravity * 100.0f;
+        auto spring = [&](float& offset, float& velocity, float force) {
+            velocity = (velocity + (force * m - offset * stiffness * d.step)) * settle;
+            offset += velocity * d.step;
+        };
         while (c.remaining >= d.step) {
             c.remaining -= d.step;
-            c.xVelocity = (c.xVelocity + (wind - c.xOffset * c.strength) * m) * damping;
-            c.xOffset += c.xVelocity * d.step;
-            c.yVelocity = (c.yVelocity + (gravity - c.yOffset * c.strength) * m) * damping;
-            c.yOffset += c.yVelocity * d.step;
-            c.rotateVelocity = (c.rotateVelocity - c.rotateOffset * c.strength * m) * damping;
-            c.rotateOffset += c.rotateVelocity * d.step;
-            c.scaleVelocity = (c.scaleVelocity - c.scaleOffset * c.strength * m) * damping;
-            c.scaleOffset += c.scaleVelocity * d.step;
+            spring(c.xOffset, c.xVelocity, wind);
+            spring(c.yOffset, c.yVelocity, gravity);
+            spring(c.rotateOffset, c.rotateVelocity, 0.0f);
+            spring(c.scaleOffset, c.scaleVelocity, 0.0f);
         }
     }
     const float mix = c.mix;

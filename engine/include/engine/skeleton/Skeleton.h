@@ -101,8 +101,11 @@ struct PathConstraint {
     bool active = true;
 };
 
-// A bone moved by a spring: it lags behind where its parents take it and settles
-// back. Stepped at the constraint's fixed step from the skeleton's clock.
+// A bone moved by a spring: it lags behind where its parents take it (by its
+// inertia, as far as the limit lets it) and springs back (strength per unit of
+// mass; damping 1 comes back without swinging past, 0 swings on; wind and gravity
+// push it along x and down). Stepped at the constraint's fixed step from the
+// skeleton's clock.
 struct PhysicsConstraint {
     const PhysicsConstraintData* data = nullptr; // not owned
     float inertia = 1.0f;
