@@ -450,6 +450,37 @@ TEST(SkeletonConstraintsTest, AClippingTriangleCutsARegionInHalfInTheDrawData)
     EXPECT_EQ(draw.getBounds(), Rect(-30, -30, 60, 60));
 }
 
+TEST(SkeletonConstraintsTest, TwoColourSlotsCarryTheirDarkColourIntoTheDrawDataAsTheirTimelinesSetIt)
+{
+    auto data = load(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "s", "bone": "root", "attachment": "p", "color": "ff8080ff", "dark": "204060" },
+                   { "name": "plain", "bone": "root", "attachment": "p" } ],
+        "skins": [ { "name": "default", "attachments": { "s": { "p": { "width": 8, "height": 8 } },
+                                                         "plain": { "p": { "width": 8, "height": 8 } } } } ],
+        "animations": { "glow": { "slots": { "s": { "rgba2": [
+            { "light": "ffffff80", "dark": "ff0000" } ] } } } } })",
+                     "p.png\nsize: 16, 16\np\nbounds: 0, 0, 8, 8\n");
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data);
+    SkeletonDrawData draw;
+    draw.build(skeleton);
+    ASSERT_EQ(draw.getBatchCount(), 2);
+    EXPECT_TRUE(draw.getBatches()[0].darkColor);
+    EXPECT_FALSE(draw.getBatches()[1].darkColor);
+    const SkeletonDrawVertex& v = draw.getVertices()[0];
+    EXPECT_NEAR(v.light.g, 128.0f / 255.0f, 1e-4f);
+    EXPECT_NEAR(v.dark.r, 32.0f / 255.0f, 1e-4f);
+    EXPECT_NEAR(v.dark.b, 96.0f / 255.0f, 1e-4f);
+    AnimationState state(data);
+    state.setAnimation(0, "glow", false);
+    state.update(kFrame);
+    state.apply(skeleton);
+    draw.build(skeleton);
+    EXPECT_NEAR(draw.getVertices()[0].light.a, 128.0f / 255.0f, 1e-4f);
+    EXPECT_NEAR(draw.getVertices()[0].dark.r, 1.0f, 1e-4f);
+    EXPECT_NEAR(draw.getVertices()[0].dark.g, 0.0f, 1e-4f);
+}
+
 TEST(SkeletonConstraintsTest, AnAtlasSkipsPagesWithoutASizeAndRegionsWithUnusablePlaces)
 {
     std::vector<std::string> lines;

@@ -145,4 +145,22 @@ TEST_F(SkeletonDrawingTest, AClippingTriangleCutsARegionInHalf)
     EXPECT_NEAR(drawn, 64 * 64 / 2, 64 * 2); // half the square, give or take its diagonal
 }
 
+TEST_F(SkeletonDrawingTest, AnAdditiveSlotAddsItsColourToWhatIsUnderIt)
+{
+    // Two copies of the picture, the second shifted 32 to the left and drawn
+    // additively: where its green half lies over the first's red half, red + green.
+    ASSERT_TRUE(show(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "under", "bone": "root", "attachment": "halves" },
+                   { "name": "over", "bone": "root", "attachment": "halves", "blend": "additive" } ],
+        "skins": [ { "name": "default", "attachments": {
+            "under": { "halves": { "width": 64, "height": 64 } },
+            "over": { "halves": { "x": -32, "width": 64, "height": 64 } } } } ] })",
+                     Vec2(100, 75)));
+    draw();
+    const Color4B both = at(84, 75);
+    EXPECT_TRUE(both.r > 200 && both.g > 200 && both.b < 50) << int(both.r) << "," << int(both.g);
+    EXPECT_TRUE(isRed(at(60, 75)));    // the second's red half alone
+    EXPECT_TRUE(isGreen(at(120, 75))); // the first's green half alone
+}
+
 } // namespace
