@@ -278,6 +278,19 @@ TEST(SkeletonConstraintsTest, ASequenceShowsTheFrameItsKeyGivesAtATime)
         EXPECT_EQ(region->name, c.frame) << c.time;
         EXPECT_FLOAT_EQ(uvs[0], region->u) << c.time; // bottom-left corner on that frame's place
     }
+    // A frame trimmed to 4 x 8 at 4 from the left of its 8 x 8 picture lies there.
+    auto trimmed = load(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "wing", "bone": "root", "attachment": "frame" } ],
+        "skins": [ { "name": "default", "attachments": { "wing": { "frame": { "width": 8, "height": 8,
+            "sequence": { "count": 2, "setup": 1 } } } } } ] })",
+                        "p.png\nsize: 64, 64\nframe1\nbounds: 0, 0, 8, 8\nframe2\nbounds: 8, 0, 4, 8\n"
+                        "offsets: 4, 0, 8, 8\n");
+    ASSERT_TRUE(trimmed);
+    Skeleton shown(trimmed);
+    float corners[8];
+    ASSERT_TRUE(shown.computeWorldVertices(0, *shown.findSlot("wing")->attachment, 0, 8, corners));
+    EXPECT_FLOAT_EQ(corners[0], 0.0f); // bottom-left x: -4 + 4
+    EXPECT_FLOAT_EQ(corners[4], 4.0f); // top-right x
 }
 
 const char* kEvents = R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],

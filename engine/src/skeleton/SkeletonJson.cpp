@@ -761,10 +761,22 @@ void Reader::readSequenceFrames(Attachment& a)
         return;
     }
     sequence.uvs.assign(8 * static_cast<size_t>(sequence.count), 0.0f);
+    sequence.corners.assign(8 * static_cast<size_t>(sequence.count), 0.0f);
+    // Frames are trimmed apart: each is placed by its own packed size and offsets.
+    Attachment frame;
+    frame.x = a.x;
+    frame.y = a.y;
+    frame.rotation = a.rotation;
+    frame.scaleX = a.scaleX;
+    frame.scaleY = a.scaleY;
+    frame.width = a.width;
+    frame.height = a.height;
     for (int i = 0; i < sequence.count; ++i) {
-        if (const AtlasRegion* r =
-                sequence.regions.empty() ? nullptr : sequence.regions[static_cast<size_t>(i)]) {
-            regionUVs(r, &sequence.uvs[8 * static_cast<size_t>(i)]);
+        frame.region = sequence.regions.empty() ? nullptr : sequence.regions[static_cast<size_t>(i)];
+        placeRegion(frame);
+        std::copy(frame.corners, frame.corners + 8, &sequence.corners[8 * static_cast<size_t>(i)]);
+        if (frame.region) {
+            regionUVs(frame.region, &sequence.uvs[8 * static_cast<size_t>(i)]);
         }
     }
 }

@@ -3,6 +3,8 @@
 // sequence shows now.
 #include "engine/skeleton/Skeleton.h"
 
+#include <algorithm>
+
 namespace engine {
 
 bool Skeleton::computeWorldVertices(int slotIndex, const Attachment& attachment, int start, int count,
@@ -14,7 +16,13 @@ bool Skeleton::computeWorldVertices(int slotIndex, const Attachment& attachment,
     const Slot& slot = _slots[static_cast<size_t>(slotIndex)];
     const Bone& bone = _bones[static_cast<size_t>(slot.bone)];
     if (attachment.type == AttachmentType::Region) {
+        const SequenceData& sequence = attachment.sequence;
         const float* corners = attachment.corners;
+        if (sequence.count > 0 && sequence.corners.size() == 8 * static_cast<size_t>(sequence.count)) {
+            const int frame = slot.sequenceIndex < 0 ? sequence.setupIndex
+                                                     : std::min(slot.sequenceIndex, sequence.count - 1);
+            corners = &sequence.corners[8 * static_cast<size_t>(frame)];
+        }
         for (int i = 0; i < 8; i += 2) {
             out[i] = bone.a * corners[i] + bone.b * corners[i + 1] + bone.worldX;
             out[i + 1] = bone.c * corners[i] + bone.d * corners[i + 1] + bone.worldY;

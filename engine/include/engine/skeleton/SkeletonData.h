@@ -67,8 +67,10 @@ struct SequenceData {
     int setupIndex = 0;
     std::vector<const AtlasRegion*> regions; // per frame; null where the atlas lacks it
     // Per frame, the attachment's texture coordinates on that frame's page (8 for a
-    // region, two per vertex for a mesh), one after the other.
+    // region, two per vertex for a mesh), one after the other; for a region also each
+    // frame's corners in the bone's space (8 floats, as Attachment::corners).
     std::vector<float> uvs;
+    std::vector<float> corners;
 };
 
 // An attachment of a skin. Regions and meshes (linked ones too) are drawn;
