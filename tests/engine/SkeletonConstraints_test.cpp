@@ -494,6 +494,24 @@ TEST(SkeletonConstraintsTest, TwoColourSlotsCarryTheirDarkColourIntoTheDrawDataA
     EXPECT_NEAR(draw.getVertices()[0].dark.g, 0.0f, 1e-4f);
 }
 
+TEST(SkeletonConstraintsTest, MeshTextureCoordinatesCoverTheWholePictureOfATrimmedRegion)
+{
+    // A 16 x 16 picture packed as 8 x 8 at (32, 0), 4 from its left and 2 from its bottom.
+    auto data = load(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "s", "bone": "root", "attachment": "m" } ],
+        "skins": [ { "name": "default", "attachments": { "s": { "m": { "type": "mesh",
+            "uvs": [ 0, 0, 1, 0, 1, 1 ], "triangles": [ 0, 1, 2 ], "hull": 3, "vertices": [ 0, 0, 16, 0, 16, 16 ] } } } } ] })",
+                     "p.png\nsize: 64, 64\nm\nbounds: 32, 0, 8, 8\noffsets: 4, 2, 16, 16\n");
+    ASSERT_TRUE(data);
+    const Attachment* mesh = data->skins[0].find(0, "m");
+    ASSERT_TRUE(mesh);
+    // The whole picture's top-left lies at (28, -6) on the page, its size 16 x 16.
+    EXPECT_FLOAT_EQ(mesh->meshUVs[0], 28.0f / 64.0f);
+    EXPECT_FLOAT_EQ(mesh->meshUVs[1], -6.0f / 64.0f);
+    EXPECT_FLOAT_EQ(mesh->meshUVs[4], 44.0f / 64.0f);
+    EXPECT_FLOAT_EQ(mesh->meshUVs[5], 10.0f / 64.0f);
+}
+
 TEST(SkeletonConstraintsTest, AnAtlasSkipsPagesWithoutASizeAndRegionsWithUnusablePlaces)
 {
     std::vector<std::string> lines;
