@@ -221,24 +221,22 @@ void placeMeshUVs(const AtlasRegion* r, const std::vector<float>& regionUVs, flo
     }
     const float width = r->u2 - r->u;
     const float height = r->v2 - r->v;
-    const bool trimmed = r->originalWidth != r->width || r->originalHeight != r->height;
-    if (r->degrees == 0 && trimmed && width > 0.0f && height > 0.0f && r->width > 0 && r->height > 0) {
-        // Mesh coordinates cover the picture before its blank border was stripped:
-        // place that whole picture around the packed part on the page.
-        const float pageWidth = static_cast<float>(r->width) / width;
-        const float pageHeight = static_cast<float>(r->height) / height;
-        const float left = static_cast<float>(r->x) - r->offsetX;
-        const float top =
-            static_cast<float>(r->y) - (static_cast<float>(r->originalHeight - r->height) - r->offsetY);
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            out[i] = (left + regionUVs[i] * static_cast<float>(r->originalWidth)) / pageWidth;
-            out[i + 1] = (top + regionUVs[i + 1] * static_cast<float>(r->originalHeight)) / pageHeight;
-        }
-        return;
-    }
+    // Mesh coordinates cover the picture before the packer stripped its blank border:
+    // a trimmed region's are first taken to its packed part (beyond 0..1 where the
+    // border was), then onto the page as the part lies there.
+    const bool trimmed =
+        (r->originalWidth != r->width || r->originalHeight != r->height) && r->width > 0 && r->height > 0;
+    const float packedW = static_cast<float>(r->width), packedH = static_cast<float>(r->height);
+    const float originalW = static_cast<float>(r->originalWidth),
+                originalH = static_cast<float>(r->originalHeight);
+    const float top = originalH - r->offsetY - packedH; // the packed part's top in the picture
     for (size_t i = 0; i + 1 < n; i += 2) {
-        const float u = regionUVs[i];
-        const float v = regionUVs[i + 1];
+        float u = regionUVs[i];
+        float v = regionUVs[i + 1];
+        if (trimmed) {
+            u = (u * originalW - r->offsetX) / packedW;
+            v = (v * originalH - top) / packedH;
+        }
         switch (r->degrees) {
         case 90:
             out[i] = r->u + v * width;
