@@ -91,6 +91,9 @@ private:
         bool inherit;
     };
     std::vector<Link> _links;
+    // While constraint keys are read: per channel the unit its values (and curve
+    // handles) are multiplied by; null elsewhere.
+    const float* _channelUnits = nullptr;
 
     SkeletonData& _data;
     const std::string& _source;

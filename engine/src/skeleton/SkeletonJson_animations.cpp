@@ -56,6 +56,7 @@ void Reader::readConstraintTimelines(const Value& animation,
         }
         auto timeline =
             std::make_unique<ConstraintTimeline>(kind, constraint, ids, static_cast<int>(keys.Size()));
+        _channelUnits = units.data(); // curve handles are in each channel's own units
         readCurveKeys(
             *timeline, keys,
             [&](const Value& key, float* values) {
@@ -68,6 +69,7 @@ void Reader::readConstraintTimelines(const Value& animation,
                 }
             },
             1.0f, false);
+        _channelUnits = nullptr;
         if (kind == Kind::Ik) {
             for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
                 timeline->setIkSwitches(static_cast<int>(i), getBool(keys[i], "bendPositive", true) ? 1 : -1,
@@ -588,9 +590,9 @@ void Reader::readCurve(CurveTimeline& timeline, const Value& key, int frame, flo
             const auto at = static_cast<rapidjson::SizeType>(c * 4);
             const float v0 = timeline.getValue(frame, c);
             const float v1 = timeline.getValue(frame + 1, c);
-            timeline.setBezier(frame, c, arrayFloat(*curve, at, t0),
-                               arrayFloat(*curve, at + 1, v0 / unit) * unit, arrayFloat(*curve, at + 2, t1),
-                               arrayFloat(*curve, at + 3, v1 / unit) * unit);
+            const float u = _channelUnits ? _channelUnits[c] : unit;
+            timeline.setBezier(frame, c, arrayFloat(*curve, at, t0), arrayFloat(*curve, at + 1, v0 / u) * u,
+                               arrayFloat(*curve, at + 2, t1), arrayFloat(*curve, at + 3, v1 / u) * u);
         }
     } else if (curve->Size() >= 4) {
         setNormalized(arrayFloat(*curve, 0, 0.0f), arrayFloat(*curve, 1, 0.0f), arrayFloat(*curve, 2, 1.0f),
