@@ -12,8 +12,8 @@ namespace {
 // The value a property takes from one application: blended from its setup value
 // when nothing wrote it earlier in this frame, else from what is there. The first
 // write on a track also records the value under it, for mixing out later.
-[[gnu::always_inline]] inline float mixFloat(Skeleton& skeleton, uint32_t property, float current,
-                                             float setup, float target, const MixContext& mix)
+float mixFloat(Skeleton& skeleton, uint32_t property, float current, float setup, float target,
+               const MixContext& mix)
 {
     if (!mix.blend) {
         return target;
@@ -27,8 +27,8 @@ namespace {
     return mix.alpha >= 1.0f ? target : base + (target - base) * mix.alpha;
 }
 
-[[gnu::always_inline]] inline float mixAngle(Skeleton& skeleton, uint32_t property, float current,
-                                             float setup, float target, const MixContext& mix)
+float mixAngle(Skeleton& skeleton, uint32_t property, float current, float setup, float target,
+               const MixContext& mix)
 {
     if (!mix.blend) {
         return target;
