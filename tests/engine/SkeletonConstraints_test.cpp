@@ -512,6 +512,41 @@ TEST(SkeletonConstraintsTest, MeshTextureCoordinatesCoverTheWholePictureOfATrimm
     EXPECT_FLOAT_EQ(mesh->meshUVs[5], 10.0f / 64.0f);
 }
 
+TEST(SkeletonConstraintsTest, DrawOrderAndAlphaKeysReachTheDrawData)
+{
+    // Slot a's picture at x 0, b's at x 100; at 0.5 s b moves one place forward
+    // (drawn first) and a fades to half.
+    auto data = load(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "a", "bone": "root", "attachment": "p" }, { "name": "b", "bone": "root", "attachment": "q" } ],
+        "skins": [ { "name": "default", "attachments": { "a": { "p": { "width": 8, "height": 8 } },
+                                                         "b": { "q": { "x": 100, "width": 8, "height": 8 } } } } ],
+        "animations": { "swap": { "slots": { "a": { "alpha": [ { "value": 1 }, { "time": 0.5, "value": 0.5 } ] } },
+            "drawOrder": [ { "time": 0.5, "offsets": [ { "slot": "b", "offset": -1 } ] } ] } } })",
+                     "p.png\nsize: 16, 16\np\nbounds: 0, 0, 8, 8\nq\nbounds: 8, 0, 8, 8\n");
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data);
+    AnimationState state(data);
+    state.setAnimation(0, "swap", false);
+    SkeletonDrawData draw;
+    const struct {
+        float step;
+        float firstX; // where the first batch's picture lies
+        float alphaOfA;
+    } cases[] = {{0.25f, -4.0f, 0.75f}, {0.3f, 96.0f, 0.5f}};
+    for (const auto& c : cases) {
+        state.update(c.step);
+        state.apply(skeleton);
+        skeleton.updateWorldTransform();
+        draw.build(skeleton);
+        ASSERT_EQ(draw.getBatchCount(), 2);
+        EXPECT_FLOAT_EQ(draw.getVertices()[0].x, c.firstX) << c.step;
+        const int aBatch = c.firstX < 0.0f ? 0 : 1;
+        const SkeletonDrawBatch& a = draw.getBatches()[static_cast<size_t>(aBatch)];
+        EXPECT_NEAR(draw.getVertices()[static_cast<size_t>(a.firstVertex)].light.a, c.alphaOfA, 1e-4f)
+            << c.step;
+    }
+}
+
 TEST(SkeletonConstraintsTest, AnAtlasSkipsPagesWithoutASizeAndRegionsWithUnusablePlaces)
 {
     std::vector<std::string> lines;
