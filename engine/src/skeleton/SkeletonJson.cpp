@@ -23,6 +23,8 @@ using namespace skeleton_json;
 constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;
 // More frames than any sequence has are not looked up.
 constexpr int kMaxSequenceFrames = 1000;
+// Clipping polygons have a handful of corners.
+constexpr int kMaxEarClipped = 256;
 
 // "RRGGBBAA" or "RRGGBB" into 0..1 channels; anything else leaves `color` as it is.
 void parseColor(const std::string& hex, SkeletonColor& color)
@@ -294,7 +296,9 @@ std::vector<uint16_t> triangulate(const std::vector<float>& polygon)
     auto cross = [&](int a, int b, int c) {
         return ((px(b) - px(a)) * (py(c) - py(a)) - (py(b) - py(a)) * (px(c) - px(a))) * winding;
     };
-    int guard = n * n + 8;
+    // Cutting ears costs the cube of the corners: larger polygons than any clipping
+    // shape has are cut as a fan.
+    int guard = n <= kMaxEarClipped ? n * n + 8 : 0;
     while (left.size() > 3 && guard-- > 0) {
         bool cut = false;
         const size_t m = left.size();
