@@ -163,4 +163,25 @@ TEST_F(SkeletonDrawingTest, AnAdditiveSlotAddsItsColourToWhatIsUnderIt)
     EXPECT_TRUE(isGreen(at(120, 75))); // the first's green half alone
 }
 
+TEST_F(SkeletonDrawingTest, APremultipliedPageIsDrawnAsItsPixelsAreNotMultipliedAgain)
+{
+    // halfred.png holds (128, 0, 0, 128) everywhere, premultiplied as its atlas says:
+    // over black it shows red 128 (multiplied again it would be 64).
+    auto pma = Atlas::createFromFile("halfred.atlas");
+    ASSERT_TRUE(pma);
+    auto data = SkeletonJson::readSkeletonData(
+        R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "s", "bone": "root", "attachment": "glow" } ],
+        "skins": [ { "name": "default", "attachments": { "s": { "glow": { "width": 40, "height": 40 } } } } ] })",
+        pma, 1, "glow.json");
+    ASSERT_TRUE(data);
+    SkeletonAnimation* node = SkeletonAnimation::createWithData(data);
+    node->setPosition(100, 75);
+    scene->addChild(node);
+    draw();
+    const Color4B c = at(100, 75);
+    EXPECT_NEAR(c.r, 128, 3);
+    EXPECT_LT(c.g, 5);
+}
+
 } // namespace
