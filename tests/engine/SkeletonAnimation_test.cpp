@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -196,18 +198,23 @@ TEST_F(SkeletonAnimationTest, TimeAdvancesWithTheSchedulerAndFreezesWhilePaused)
     EXPECT_NEAR(idle->getTrackTime(), 1.0f, 1e-3f);
 }
 
-TEST_F(SkeletonAnimationTest, BoundingBoxIsTheSetupBoxThroughTheNodeTransform)
+TEST_F(SkeletonAnimationTest, BoundingBoxFollowsThePoseThroughTheNodeTransformAndTheHeaderBoxStays)
 {
     SkeletonAnimation* node = hero();
     const Rect header = node->getSkeletonBounds();
     EXPECT_EQ(header, Rect(-50, -10, 100, 200));
     node->setPosition(100, 50);
     node->setScale(2.0f);
-    EXPECT_EQ(node->getBoundingBox(), Rect(0, 30, 200, 400));
-    // Animating changes the pose, not the box.
-    node->setAnimation(0, "3", false);
-    frames(20);
-    EXPECT_EQ(node->getBoundingBox(), Rect(0, 30, 200, 400));
+    const Rect before = node->getBoundingBox();
+    EXPECT_GT(before.size.width, 0.0f);
+    // Moving the root 30 to the right moves everything drawn 60 in the parent.
+    node->getSkeleton().findBone("root")->x += 30.0f;
+    node->updateWorldTransform();
+    const Rect after = node->getBoundingBox();
+    EXPECT_NEAR(after.getMinX() - before.getMinX(), 60.0f, 1e-3f);
+    EXPECT_NEAR(after.getMinY(), before.getMinY(), 1e-3f);
+    EXPECT_NEAR(after.size.width, before.size.width, 1e-3f);
+    EXPECT_EQ(node->getSkeletonBounds(), header);
 
     // A header without x and y: the box around the attachments (the arm bone's
     // 20 x 10 picture at (10, 0)).
@@ -277,7 +284,10 @@ TEST_F(SkeletonAnimationTest, SetupPoseAndSlotChangesShowAtOnce)
     node->setAnimation(1, "2", false);
     frames(15); // 0.25 s: the head has moved and blinks
     const Bone* head = node->getSkeleton().findBone("head");
-    EXPECT_NEAR(head->worldY, 120.0f, 1e-3f);
+    // The head sits at (70, 5) along the body, which the "aim" constraint turns
+    // toward it: by atan(5 / 70) from straight up.
+    const float aim = std::atan2(5.0f, 70.0f);
+    EXPECT_NEAR(head->worldY, 50.0f + 70.0f * std::cos(aim) - 5.0f * std::sin(aim), 1e-3f);
     EXPECT_EQ(node->getSkeleton().findSlot("head")->attachment->name, "head-blink");
     node->clearTracks();
     node->setBonesToSetupPose();

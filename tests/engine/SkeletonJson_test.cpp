@@ -319,15 +319,15 @@ TEST_F(SkeletonJsonTest, SkipsWhatItCannotUseAndLoadsTheRest)
     const Attachment* a = data->skins[0].find(0, "a");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->region, nullptr); // not in the atlas
-    ASSERT_TRUE(data->skins[0].find(0, "m"));
-    EXPECT_EQ(data->skins[0].find(0, "m")->vertices, (std::vector<float>{1, 0, 2}));
+    // A mesh of three floats and no texture coordinates has no vertices to draw.
+    EXPECT_EQ(data->skins[0].find(0, "m"), nullptr);
     EXPECT_EQ(data->skins[0].find(0, "w"), nullptr);
     ASSERT_EQ(data->animations.size(), 1u);
     EXPECT_FLOAT_EQ(data->animations[0].getDuration(), 1.0f);
-    // Logged: the missing region, the unknown attachment type, the unknown slot, the
-    // nameless skin, the unknown bone and slot in the animation, the impossible draw
-    // order, the animation that is not an object.
-    EXPECT_EQ(logLines.size(), 8u);
+    // Logged: the missing region, the broken mesh, the unknown attachment type, the
+    // unknown slot, the nameless skin, the unknown bone and slot in the animation, the
+    // impossible draw order, the animation that is not an object.
+    EXPECT_EQ(logLines.size(), 9u);
     for (const std::string& line : logLines) {
         EXPECT_NE(line.find("'odd.json'"), std::string::npos) << line;
     }

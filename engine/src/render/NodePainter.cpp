@@ -9,6 +9,7 @@
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonDrawData.h"
 
 #include <algorithm>
 #include <array>
@@ -174,54 +175,54 @@ BlendState slotBlend(SlotBlendMode mode)
     return BlendState::NORMAL;
 }
 
+// A skeleton's draw data (see SkeletonDrawData), one call per slot batch. The
+// renderer takes one straight colour per vertex: the two-colour tint's dark colour
+// is not drawn (the light colour is).
 bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTransform& world)
 {
-    const Skeleton& skeleton = node->getSkeleton();
-    const SkeletonData& data = skeleton.getData();
+    const SkeletonData& data = node->getSkeletonData();
     if (!data.atlas) {
         return false;
     }
+    const SkeletonDrawData& draw = node->getDrawData();
     const std::vector<AtlasPage>& pages = data.atlas->getPages();
-    const std::vector<Slot>& slots = skeleton.getSlots();
     const Color4B nodeColor = displayedColor(node);
-    static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3}; // corners: bl, tl, tr, br
+    const float nodeAlpha = static_cast<float>(nodeColor.a) / 255.0f;
+    // Reused from frame to frame: drawing allocates only while a larger skeleton grows it.
+    static std::vector<DrawVertex> vertices;
     bool drew = false;
-    for (const int index : skeleton.getDrawOrder()) {
-        const Slot& slot = slots[static_cast<size_t>(index)];
-        const Attachment* attachment = slot.attachment;
-        if (!attachment || attachment->type != AttachmentType::Region || !attachment->region) {
+    for (int i = 0; i < draw.getBatchCount(); ++i) {
+        const SkeletonDrawBatch& batch = draw.getBatches()[static_cast<size_t>(i)];
+        if (batch.page < 0 || static_cast<size_t>(batch.page) >= pages.size() ||
+            !pages[static_cast<size_t>(batch.page)].texture) {
             continue;
         }
-        const auto pageIndex = static_cast<size_t>(attachment->region->page);
-        if (pageIndex >= pages.size() || !pages[pageIndex].texture) {
-            continue;
-        }
-        const AtlasPage& page = pages[pageIndex];
-        const SkeletonColor& s = slot.color;
-        const SkeletonColor& a = attachment->color;
-        const float alpha = s.a * a.a * static_cast<float>(nodeColor.a) / 255.0f;
-        if (alpha <= 0.0f) {
-            continue;
-        }
+        const AtlasPage& page = pages[static_cast<size_t>(batch.page)];
         // A page the atlas calls premultiplied holds premultiplied pixels: the device
         // copy must not multiply them again.
         if (page.premultipliedAlpha && !page.texture->hasPremultipliedAlpha()) {
             page.texture->setPremultipliedAlpha(true);
             DeviceTextureCache::invalidate(page.texture.get());
         }
-        const Color4B color(scaled(nodeColor.r, s.r * a.r), scaled(nodeColor.g, s.g * a.g),
-                            scaled(nodeColor.b, s.b * a.b), scaled(255, alpha));
-        float corners[8];
-        if (!skeleton.computeRegionVertices(index, corners)) {
+        if (vertices.size() < static_cast<size_t>(batch.vertexCount)) {
+            vertices.resize(static_cast<size_t>(batch.vertexCount));
+        }
+        bool visible = false;
+        for (int v = 0; v < batch.vertexCount; ++v) {
+            const SkeletonDrawVertex& in = draw.getVertices()[static_cast<size_t>(batch.firstVertex + v)];
+            const float alpha = in.light.a * nodeAlpha;
+            visible = visible || alpha > 0.0f;
+            vertices[static_cast<size_t>(v)] =
+                DrawVertex{Vec2(in.x, in.y), Vec2(in.u, in.v),
+                           Color4B(scaled(nodeColor.r, in.light.r), scaled(nodeColor.g, in.light.g),
+                                   scaled(nodeColor.b, in.light.b), scaled(255, alpha))};
+        }
+        if (!visible) {
             continue;
         }
-        DrawVertex vertices[4];
-        for (int i = 0; i < 4; ++i) {
-            vertices[i] = DrawVertex{Vec2(corners[2 * i], corners[2 * i + 1]),
-                                     Vec2(attachment->uvs[2 * i], attachment->uvs[2 * i + 1]), color};
-        }
-        renderer.drawTriangles(page.texture.get(), slotBlend(slot.data->blendMode), world, vertices, 4,
-                               kIndices, 6);
+        renderer.drawTriangles(page.texture.get(), slotBlend(batch.blendMode), world, vertices.data(),
+                               batch.vertexCount, &draw.getIndices()[static_cast<size_t>(batch.firstIndex)],
+                               batch.indexCount);
         drew = true;
     }
     return drew;

@@ -272,9 +272,13 @@ void AnimationState::update(float delta)
             advance(next, late * rate);
             current = next;
         }
-        // Entries mixing out keep playing underneath.
+        // Entries mixing out keep playing underneath; one replaced without a mix
+        // ends at the next apply without playing on (or completing).
         for (TrackEntry* to = current; to->_mixingFrom; to = to->_mixingFrom) {
             TrackEntry* from = to->_mixingFrom;
+            if (to->_mixDuration <= 0.0f) {
+                break;
+            }
             if (from->_updatedAt != _updateCount) {
                 advance(from, delta * from->_timeScale);
             }
@@ -299,7 +303,9 @@ void AnimationState::advance(TrackEntry* entry, float delta)
     } else if (duration > 0.0f) {
         completed = std::floor(entry->_trackTime / duration) > std::floor(before / duration);
     } else {
-        completed = entry->_trackTime > before;
+        // Zero length: no loops to count; it completes once, on its first step.
+        completed = !entry->_completedOnce && entry->_trackTime > before;
+        entry->_completedOnce = entry->_completedOnce || completed;
     }
     if (completed) {
         queue(EventType::Complete, entry);
@@ -340,6 +346,9 @@ void AnimationState::applyEntry(Skeleton& skeleton, TrackEntry* entry, uint32_t 
     mix.blend = blend;
     entry->_animation->apply(skeleton, entry->getAnimationTime(), mix);
     entry->_applied = true;
+    if (mixingIn) {
+        passKeys(skeleton, entry);
+    }
     if (!entry->_mixingFrom) {
         return;
     }
@@ -352,6 +361,51 @@ void AnimationState::applyEntry(Skeleton& skeleton, TrackEntry* entry, uint32_t 
                 stamps[property] = mix.stamp;
             }
         }
+    }
+}
+
+void AnimationState::passKeys(Skeleton& skeleton, TrackEntry* entry)
+{
+    const SkeletalAnimation& animation = *entry->_animation;
+    const EventTimeline* timeline = animation.getEvents();
+    if (!timeline && !animation.hasPhysicsResets()) {
+        return;
+    }
+    const float now = entry->getAnimationTime();
+    const float start = entry->_animationStart;
+    const float end = entry->_animationEnd;
+    const float duration = end - start;
+    const float last = entry->_eventTime;
+    // A loop wrapped since the last apply when the track time crossed a loop end.
+    const bool wrapped =
+        entry->_loop && duration > 0.0f && last >= 0.0f &&
+        std::floor(entry->_trackTime / duration) > std::floor(entry->_eventTrackTime / duration);
+    entry->_eventTime = now;
+    entry->_eventTrackTime = entry->_trackTime;
+    if (last >= 0.0f && now == last && !wrapped) {
+        return;
+    }
+    // Keys in (last, now], or from the start at the first apply; across a wrap,
+    // (last, end] and then [start, now].
+    auto fire = [&](float from, bool fromIncluded, float to) {
+        animation.applyPhysicsResets(skeleton, fromIncluded ? from - 1e-6f : from, to);
+        if (!timeline) {
+            return;
+        }
+        for (const SkeletonEvent& e : timeline->getEvents()) {
+            const bool after = fromIncluded ? e.time >= from : e.time > from;
+            if (after && e.time <= to) {
+                queue(EventType::Event, entry, &e);
+            }
+        }
+    };
+    if (last < 0.0f) {
+        fire(start, true, now);
+    } else if (wrapped) {
+        fire(last, false, end);
+        fire(start, true, now);
+    } else {
+        fire(last, false, now);
     }
 }
 
@@ -419,6 +473,14 @@ void AnimationState::drain()
         case EventType::Complete:
             entry->_onComplete.call(entry);
             _onComplete.call(entry);
+            break;
+        case EventType::Event:
+            if (entry->_onEvent) {
+                entry->_onEvent(entry, *event.event);
+            }
+            if (_onEvent) {
+                _onEvent(entry, *event.event);
+            }
             break;
         }
     }

@@ -165,25 +165,35 @@ int readDegrees(const std::vector<std::string>& v)
     return degrees - degrees % 90;
 }
 
-AtlasRegion readRegion(const Entry& entry, int pageIndex, const AtlasPage& page)
+// False when the region's place cannot be used: no place given, a short line, or
+// a box that is empty or reaches outside its page.
+bool readRegion(const Entry& entry, int pageIndex, const AtlasPage& page, AtlasRegion& r)
 {
-    AtlasRegion r;
     r.name = entry.name;
     r.page = pageIndex;
     bool haveOriginal = false;
+    bool havePlace = false;
+    bool haveSize = false;
+    bool shortLine = false;
     for (const Property& p : entry.properties) {
         const std::vector<std::string>& v = p.second;
         if (p.first == "xy") {
             r.x = toInt(v, 0);
             r.y = toInt(v, 1);
+            havePlace = true;
+            shortLine = shortLine || v.size() < 2;
         } else if (p.first == "size") {
             r.width = toInt(v, 0);
             r.height = toInt(v, 1);
+            haveSize = true;
+            shortLine = shortLine || v.size() < 2;
         } else if (p.first == "bounds") {
             r.x = toInt(v, 0);
             r.y = toInt(v, 1);
             r.width = toInt(v, 2);
             r.height = toInt(v, 3);
+            havePlace = haveSize = true;
+            shortLine = shortLine || v.size() < 4;
         } else if (p.first == "orig") {
             r.originalWidth = toInt(v, 0);
             r.originalHeight = toInt(v, 1);
@@ -208,8 +218,9 @@ AtlasRegion readRegion(const Entry& entry, int pageIndex, const AtlasPage& page)
             }
         }
     }
-    r.width = std::max(0, r.width);
-    r.height = std::max(0, r.height);
+    if (!havePlace || !haveSize || shortLine || r.width < 0 || r.height < 0) {
+        return false;
+    }
     if (!haveOriginal || r.originalWidth <= 0 || r.originalHeight <= 0) {
         r.originalWidth = r.width;
         r.originalHeight = r.height;
@@ -217,13 +228,14 @@ AtlasRegion readRegion(const Entry& entry, int pageIndex, const AtlasPage& page)
     const bool sideways = r.degrees == 90 || r.degrees == 270;
     const int onPageWidth = sideways ? r.height : r.width;
     const int onPageHeight = sideways ? r.width : r.height;
-    if (page.width > 0 && page.height > 0) {
-        r.u = static_cast<float>(r.x) / static_cast<float>(page.width);
-        r.v = static_cast<float>(r.y) / static_cast<float>(page.height);
-        r.u2 = static_cast<float>(r.x + onPageWidth) / static_cast<float>(page.width);
-        r.v2 = static_cast<float>(r.y + onPageHeight) / static_cast<float>(page.height);
+    if (r.x < 0 || r.y < 0 || r.x + onPageWidth > page.width || r.y + onPageHeight > page.height) {
+        return false;
     }
-    return r;
+    r.u = static_cast<float>(r.x) / static_cast<float>(page.width);
+    r.v = static_cast<float>(r.y) / static_cast<float>(page.height);
+    r.u2 = static_cast<float>(r.x + onPageWidth) / static_cast<float>(page.width);
+    r.v2 = static_cast<float>(r.y + onPageHeight) / static_cast<float>(page.height);
+    return true;
 }
 
 std::string folderOf(const std::string& path)
@@ -267,13 +279,40 @@ bool Atlas::parse(const std::string& text, const std::string& folder)
         log("Atlas: cannot load '%s': not a text file", _sourceName.c_str());
         return false;
     }
+    // Pages without a usable size give no texture coordinates: they and their regions
+    // are skipped, as are regions whose place is unusable; one line each says how many.
+    size_t skippedPages = 0;
+    size_t skippedRegions = 0;
+    std::string firstPage;
+    std::string firstRegion;
+    bool pageUsable = false;
+    bool anyPage = false;
     for (const Entry& entry : readEntries(text)) {
-        if (isPageEntry(entry, !_pages.empty())) {
-            _pages.push_back(readPage(entry, folder));
-        } else {
-            const int pageIndex = static_cast<int>(_pages.size()) - 1;
-            _regions.push_back(readRegion(entry, pageIndex, _pages.back()));
+        if (isPageEntry(entry, anyPage)) {
+            anyPage = true;
+            AtlasPage page = readPage(entry, folder);
+            pageUsable = page.width > 0 && page.height > 0;
+            if (pageUsable) {
+                _pages.push_back(std::move(page));
+            } else if (skippedPages++ == 0) {
+                firstPage = entry.name;
+            }
+            continue;
         }
+        AtlasRegion region;
+        if (pageUsable && readRegion(entry, static_cast<int>(_pages.size()) - 1, _pages.back(), region)) {
+            _regions.push_back(std::move(region));
+        } else if (skippedRegions++ == 0) {
+            firstRegion = entry.name;
+        }
+    }
+    if (skippedPages > 0) {
+        log("Atlas: %s: skipped %zu page(s) without a size, first \"%s\"", _sourceName.c_str(), skippedPages,
+            firstPage.c_str());
+    }
+    if (skippedRegions > 0) {
+        log("Atlas: %s: skipped %zu region(s) with unusable places, first \"%s\"", _sourceName.c_str(),
+            skippedRegions, firstRegion.c_str());
     }
     if (_pages.empty()) {
         log("Atlas: cannot load '%s': no page in it", _sourceName.c_str());

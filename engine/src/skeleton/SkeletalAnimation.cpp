@@ -88,6 +88,46 @@ void CurveTimeline::setStepped(int frame)
     }
 }
 
+namespace {
+
+float cubic(float p0, float p1, float p2, float p3, float s)
+{
+    const float u = 1.0f - s;
+    return u * u * u * p0 + 3.0f * u * u * s * p1 + 3.0f * u * s * s * p2 + s * s * s * p3;
+}
+
+// Exact curves keep their 8 control values and, at even steps of the curve's
+// parameter, the latest time reached so far (never falling): the first step at or
+// past a time brackets where the curve first reaches it.
+constexpr int kExactSteps = 16;
+constexpr int kExactSize = 8 + kExactSteps + 1;
+
+} // namespace
+
+float CurveTimeline::exactBezier(const float* curve, float time)
+{
+    const float* reach = curve + 8;
+    int k = 0;
+    while (k < kExactSteps && reach[k + 1] < time) {
+        ++k;
+    }
+    float low = static_cast<float>(k) / kExactSteps;
+    float high = static_cast<float>(k + 1) / kExactSteps;
+    if (k >= kExactSteps) {
+        return curve[7];
+    }
+    // The envelope is reached first inside this step; halve down to well below 1e-5 of it.
+    for (int i = 0; i < 20; ++i) {
+        const float mid = (low + high) * 0.5f;
+        float latest = reach[k];
+        // Along one step the time is a cubic piece: the running maximum's first
+        // crossing is the curve's own first crossing.
+        latest = std::max(latest, cubic(curve[0], curve[1], curve[2], curve[3], mid));
+        (latest < time ? low : high) = mid;
+    }
+    return cubic(curve[4], curve[5], curve[6], curve[7], (low + high) * 0.5f);
+}
+
 void CurveTimeline::setBezier(int frame, int channel, float cx1, float cy1, float cx2, float cy2)
 {
     if (frame < 0 || frame + 1 >= _frameCount || channel < 0 || channel >= _channels) {
@@ -97,13 +137,19 @@ void CurveTimeline::setBezier(int frame, int channel, float cx1, float cy1, floa
     const float t1 = getTime(frame + 1);
     const float v0 = getValue(frame, channel);
     const float v1 = getValue(frame + 1, channel);
-    // With both control times inside the stretch, time never runs backwards along the curve.
-    cx1 = std::min(std::max(cx1, t0), t1);
-    cx2 = std::min(std::max(cx2, t0), t1);
-    auto bezier = [](float p0, float p1, float p2, float p3, float s) {
-        const float u = 1.0f - s;
-        return u * u * u * p0 + 3.0f * u * u * s * p1 + 3.0f * u * s * s * p2 + s * s * s * p3;
-    };
+    if (cx1 < t0 || cx1 > t1 || cx2 < t0 || cx2 > t1) {
+        _hasExact = true;
+        _curves[index(frame, channel)] = kExact - static_cast<int32_t>(_bezier.size());
+        const float control[8] = {t0, cx1, cx2, t1, v0, cy1, cy2, v1};
+        _bezier.insert(_bezier.end(), control, control + 8);
+        float latest = t0;
+        for (int k = 0; k <= kExactSteps; ++k) {
+            latest = std::max(latest, cubic(t0, cx1, cx2, t1, static_cast<float>(k) / kExactSteps));
+            _bezier.push_back(latest);
+        }
+        static_assert(kExactSize == 8 + kExactSteps + 1, "exact curve layout");
+        return;
+    }
     _curves[index(frame, channel)] = static_cast<int32_t>(_bezier.size());
     for (int k = 0; k <= kBezierSteps; ++k) {
         const float time = t0 + (t1 - t0) * static_cast<float>(k) / kBezierSteps;
@@ -111,9 +157,9 @@ void CurveTimeline::setBezier(int frame, int channel, float cx1, float cy1, floa
         float high = 1.0f;
         for (int i = 0; i < 32; ++i) {
             const float mid = (low + high) * 0.5f;
-            (bezier(t0, cx1, cx2, t1, mid) < time ? low : high) = mid;
+            (cubic(t0, cx1, cx2, t1, mid) < time ? low : high) = mid;
         }
-        _bezier.push_back(bezier(v0, cy1, cy2, v1, (low + high) * 0.5f));
+        _bezier.push_back(cubic(v0, cy1, cy2, v1, (low + high) * 0.5f));
     }
     _bezier[static_cast<size_t>(_curves[index(frame, channel)])] = v0;
     _bezier.back() = v1;
@@ -133,7 +179,7 @@ float CurveTimeline::evaluate(int channel, float time) const
     return sample(time, values.data()) ? values[static_cast<size_t>(channel)] : getValue(0, channel);
 }
 
-bool CurveTimeline::sample(float time, float* out) const
+template <bool kWithExact> bool CurveTimeline::sampleCurves(float time, float* out) const
 {
     const float* times = _times.data();
     if (_frameCount == 0 || time < times[0]) {
@@ -167,6 +213,8 @@ bool CurveTimeline::sample(float time, float* out) const
             out[c] = values[c] + (values[c + _channels] - values[c]) * fraction;
         } else if (curve == kStepped) {
             out[c] = values[c];
+        } else if (kWithExact && curve <= kExact) {
+            out[c] = exactBezier(&_bezier[static_cast<size_t>(kExact - curve)], time);
         } else {
             const float* table = &_bezier[static_cast<size_t>(curve)];
             const float step = std::min(fraction, 1.0f) * kBezierSteps;
@@ -175,6 +223,12 @@ bool CurveTimeline::sample(float time, float* out) const
         }
     }
     return true;
+}
+
+bool CurveTimeline::sample(float time, float* out) const
+{
+    // Keys with curves solved exactly are rare: the common loop is kept free of them.
+    return _hasExact ? sampleCurves<true>(time, out) : sampleCurves<false>(time, out);
 }
 
 // --- BoneTimeline ----------------------------------------------------------------
@@ -441,6 +495,320 @@ void DrawOrderTimeline::addProperties(const SkeletonData& data, std::vector<uint
     out.push_back(data.drawOrderProperty());
 }
 
+// --- DeformTimeline --------------------------------------------------------------
+
+namespace {
+
+std::vector<float> keyIndices(int count)
+{
+    std::vector<float> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        v[static_cast<size_t>(i)] = static_cast<float>(i);
+    }
+    return v;
+}
+
+} // namespace
+
+DeformTimeline::DeformTimeline(int slot, const Attachment* attachment, std::vector<float> times,
+                               std::vector<std::vector<float>> vertices)
+    : CurveTimeline(static_cast<int>(times.size()), 1), _slot(slot), _attachment(attachment),
+      _vertices(std::move(vertices))
+{
+    const std::vector<float> indices = keyIndices(static_cast<int>(times.size()));
+    for (size_t i = 0; i < times.size(); ++i) {
+        setFrame(static_cast<int>(i), times[i], &indices[i]);
+    }
+    _vertices.resize(times.size());
+}
+
+void DeformTimeline::apply(Skeleton& skeleton, float time, const MixContext& mix) const
+{
+    Slot& slot = skeleton.getSlots()[static_cast<size_t>(_slot)];
+    if (!slot.attachment || slot.attachment->deformSource() != _attachment || getFrameCount() == 0) {
+        return;
+    }
+    const Attachment& geometry = slot.attachment->geometry();
+    const int length = geometry.deformLength;
+    if (length <= 0 || static_cast<size_t>(length) > slot.deform.size()) {
+        return;
+    }
+    const uint32_t property = skeleton.getData().deformProperty(_slot);
+    float position;
+    if (!sample(time, &position)) {
+        position = -1.0f; // before the first key: the setup vertices
+    }
+    // The setup value of deform float i: the vertex itself unweighted, no offset weighted.
+    auto setupAt = [&](int i) { return geometry.weighted ? 0.0f : geometry.local[static_cast<size_t>(i)]; };
+    auto keyAt = [&](int frame, int i) {
+        const std::vector<float>& key = _vertices[static_cast<size_t>(frame)];
+        const float offset = static_cast<size_t>(i) < key.size() ? key[static_cast<size_t>(i)] : 0.0f;
+        return geometry.weighted ? offset : geometry.local[static_cast<size_t>(i)] + offset;
+    };
+    const int last = getFrameCount() - 1;
+    int frame = position < 0.0f ? -1 : std::min(static_cast<int>(position), last);
+    const float fraction = frame < 0 ? 0.0f : position - static_cast<float>(frame);
+    const bool hadDeform = slot.deformSource == _attachment && slot.deformCount == length;
+    float base = 1.0f;
+    if (mix.blend) {
+        uint32_t& stamp = skeleton.propertyStamps()[property];
+        const bool fromSetup = stamp < mix.frameStart || !hadDeform;
+        stamp = mix.stamp;
+        base = fromSetup ? -1.0f : 1.0f;
+    }
+    float* deform = slot.deform.data();
+    for (int i = 0; i < length; ++i) {
+        float target;
+        if (frame < 0) {
+            target = setupAt(i);
+        } else if (frame >= last || fraction <= 0.0f) {
+            target = keyAt(frame, i);
+        } else {
+            const float a = keyAt(frame, i);
+            target = a + (keyAt(frame + 1, i) - a) * fraction;
+        }
+        if (mix.blend && mix.alpha < 1.0f) {
+            const float from = base < 0.0f ? setupAt(i) : deform[i];
+            target = from + (target - from) * mix.alpha;
+        }
+        deform[i] = target;
+    }
+    slot.deformSource = _attachment;
+    slot.deformCount = length;
+}
+
+void DeformTimeline::addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const
+{
+    out.push_back(data.deformProperty(_slot));
+}
+
+// --- ConstraintTimeline ----------------------------------------------------------
+
+ConstraintTimeline::ConstraintTimeline(Kind kind, int constraint, std::vector<int> channels, int frameCount)
+    : CurveTimeline(frameCount, static_cast<int>(channels.size())), _kind(kind), _constraint(constraint),
+      _channelsKeyed(std::move(channels))
+{
+}
+
+void ConstraintTimeline::setIkSwitches(int frame, int bendDirection, bool compress, bool stretch)
+{
+    if (frame < 0 || frame >= getFrameCount()) {
+        return;
+    }
+    const auto n = static_cast<size_t>(getFrameCount());
+    _bend.resize(n, 1);
+    _compress.resize(n, 0);
+    _stretch.resize(n, 0);
+    _bend[static_cast<size_t>(frame)] = bendDirection;
+    _compress[static_cast<size_t>(frame)] = compress;
+    _stretch[static_cast<size_t>(frame)] = stretch;
+}
+
+uint32_t ConstraintTimeline::property(const SkeletonData& data, int constraint, int channel) const
+{
+    switch (_kind) {
+    case Kind::Ik:
+        return data.ikProperty(constraint, channel);
+    case Kind::Transform:
+        return data.transformProperty(constraint, channel);
+    case Kind::Path:
+        return data.pathProperty(constraint, channel);
+    case Kind::Physics:
+        break;
+    }
+    return data.physicsProperty(constraint, channel);
+}
+
+float* ConstraintTimeline::value(Skeleton& skeleton, int constraint, int channel, float* setup) const
+{
+    const auto i = static_cast<size_t>(constraint);
+    switch (_kind) {
+    case Kind::Ik: {
+        IkConstraint& c = skeleton.getIkConstraints()[i];
+        *setup = channel == 0 ? c.data->mix : c.data->softness;
+        return channel == 0 ? &c.mix : &c.softness;
+    }
+    case Kind::Transform: {
+        TransformConstraint& c = skeleton.getTransformConstraints()[i];
+        const TransformConstraintData& d = *c.data;
+        float* values[] = {&c.mixRotate, &c.mixX, &c.mixY, &c.mixScaleX, &c.mixScaleY, &c.mixShearY};
+        const float setups[] = {d.mixRotate, d.mixX, d.mixY, d.mixScaleX, d.mixScaleY, d.mixShearY};
+        *setup = setups[channel];
+        return values[channel];
+    }
+    case Kind::Path: {
+        PathConstraint& c = skeleton.getPathConstraints()[i];
+        const PathConstraintData& d = *c.data;
+        float* values[] = {&c.position, &c.spacing, &c.mixRotate, &c.mixX, &c.mixY};
+        const float setups[] = {d.position, d.spacing, d.mixRotate, d.mixX, d.mixY};
+        *setup = setups[channel];
+        return values[channel];
+    }
+    case Kind::Physics:
+        break;
+    }
+    PhysicsConstraint& c = skeleton.getPhysicsConstraints()[i];
+    const PhysicsConstraintData& d = *c.data;
+    float* values[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
+    const float setups[] = {d.inertia, d.strength, d.damping, d.massInverse, d.wind, d.gravity, d.mix};
+    *setup = setups[channel];
+    return values[channel];
+}
+
+void ConstraintTimeline::apply(Skeleton& skeleton, float time, const MixContext& mix) const
+{
+    float v[8];
+    const bool keyed = sample(time, v);
+    const int first = _constraint >= 0 ? _constraint : 0;
+    const int end =
+        _constraint >= 0 ? _constraint + 1 : static_cast<int>(skeleton.getPhysicsConstraints().size());
+    const SkeletonData& data = skeleton.getData();
+    for (int c = first; c < end; ++c) {
+        for (size_t k = 0; k < _channelsKeyed.size() && k < 8; ++k) {
+            const int channel = _channelsKeyed[k];
+            float setup = 0.0f;
+            float* current = value(skeleton, c, channel, &setup);
+            const float target = keyed ? v[k] : setup;
+            *current = mixFloat(skeleton, property(data, c, channel), *current, setup, target, mix);
+        }
+        if (_kind == Kind::Ik && !_bend.empty() && mix.applyDiscrete) {
+            IkConstraint& ik = skeleton.getIkConstraints()[static_cast<size_t>(c)];
+            int frame = -1;
+            if (keyed) {
+                frame = 0;
+                while (frame + 1 < getFrameCount() && getTime(frame + 1) <= time) {
+                    ++frame;
+                }
+            }
+            ik.bendDirection = frame < 0 ? ik.data->bendDirection : _bend[static_cast<size_t>(frame)];
+            ik.compress = frame < 0 ? ik.data->compress : _compress[static_cast<size_t>(frame)] != 0;
+            ik.stretch = frame < 0 ? ik.data->stretch : _stretch[static_cast<size_t>(frame)] != 0;
+        }
+    }
+}
+
+void ConstraintTimeline::addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const
+{
+    const int first = _constraint >= 0 ? _constraint : 0;
+    const int end = _constraint >= 0 ? _constraint + 1 : static_cast<int>(data.physicsConstraints.size());
+    for (int c = first; c < end; ++c) {
+        for (int channel : _channelsKeyed) {
+            out.push_back(property(data, c, channel));
+        }
+    }
+}
+
+// --- PhysicsResetTimeline --------------------------------------------------------
+
+PhysicsResetTimeline::PhysicsResetTimeline(int constraint, std::vector<float> times)
+    : _constraint(constraint), _times(std::move(times))
+{
+}
+
+void PhysicsResetTimeline::apply(Skeleton&, float, const MixContext&) const
+{
+    // Resets happen when time passes a key: the animation state calls them with the
+    // stretch of time played (SkeletalAnimation::applyPhysicsResets).
+}
+
+void PhysicsResetTimeline::resetIn(Skeleton& skeleton) const
+{
+    auto& all = skeleton.getPhysicsConstraints();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (_constraint < 0 || static_cast<size_t>(_constraint) == i) {
+            all[i].reset = true;
+        }
+    }
+}
+
+bool PhysicsResetTimeline::keyedBetween(float from, float to) const
+{
+    for (float t : _times) {
+        if (t > from && t <= to) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- SequenceTimeline ------------------------------------------------------------
+
+SequenceTimeline::SequenceTimeline(int slot, const Attachment* attachment, std::vector<Key> keys)
+    : _slot(slot), _attachment(attachment), _keys(std::move(keys))
+{
+}
+
+int SequenceTimeline::frameAt(const Key& key, float time, int count)
+{
+    if (count <= 0) {
+        return 0;
+    }
+    int index = key.index;
+    if (key.mode != Mode::Hold && key.delay > 0.0f) {
+        const float steps = (time - key.time) / key.delay + 0.0001f;
+        index += steps > 1e8f ? 100000000 : static_cast<int>(std::max(steps, 0.0f));
+    }
+    const int pingpong = count * 2 - 2;
+    switch (key.mode) {
+    case Mode::Hold:
+        break;
+    case Mode::Once:
+        index = std::min(count - 1, index);
+        break;
+    case Mode::Loop:
+        index %= count;
+        break;
+    case Mode::Pingpong:
+        index = pingpong == 0 ? 0 : index % pingpong;
+        if (index >= count) {
+            index = pingpong - index;
+        }
+        break;
+    case Mode::OnceReverse:
+        index = std::max(count - 1 - index, 0);
+        break;
+    case Mode::LoopReverse:
+        index = count - 1 - index % count;
+        break;
+    case Mode::PingpongReverse:
+        index = pingpong == 0 ? 0 : (index + count - 1) % pingpong;
+        if (index >= count) {
+            index = pingpong - index;
+        }
+        break;
+    }
+    return std::min(std::max(index, 0), count - 1);
+}
+
+void SequenceTimeline::apply(Skeleton& skeleton, float time, const MixContext& mix) const
+{
+    if (mix.blend) {
+        skeleton.propertyStamps()[skeleton.getData().sequenceProperty(_slot)] = mix.stamp;
+    }
+    if (!mix.applyDiscrete) {
+        return;
+    }
+    Slot& slot = skeleton.getSlots()[static_cast<size_t>(_slot)];
+    if (!slot.attachment || slot.attachment->deformSource() != _attachment) {
+        return;
+    }
+    int frame = -1;
+    while (frame + 1 < static_cast<int>(_keys.size()) && _keys[static_cast<size_t>(frame + 1)].time <= time) {
+        ++frame;
+    }
+    slot.sequenceIndex =
+        frame < 0 ? -1 : frameAt(_keys[static_cast<size_t>(frame)], time, slot.attachment->sequence.count);
+}
+
+void SequenceTimeline::addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const
+{
+    out.push_back(data.sequenceProperty(_slot));
+}
+
+// --- EventTimeline ---------------------------------------------------------------
+
+EventTimeline::EventTimeline(std::vector<SkeletonEvent> events) : _events(std::move(events)) {}
+
 // --- SkeletalAnimation -----------------------------------------------------------
 
 SkeletalAnimation::SkeletalAnimation(std::string name, float duration,
@@ -451,9 +819,23 @@ SkeletalAnimation::SkeletalAnimation(std::string name, float duration,
     for (const auto& timeline : _timelines) {
         _duration = std::max(_duration, timeline->getDuration());
         timeline->addProperties(data, _properties);
+        if (const auto* events = dynamic_cast<const EventTimeline*>(timeline.get())) {
+            _events = events;
+        } else if (const auto* resets = dynamic_cast<const PhysicsResetTimeline*>(timeline.get())) {
+            _resets.push_back(resets);
+        }
     }
     std::sort(_properties.begin(), _properties.end());
     _properties.erase(std::unique(_properties.begin(), _properties.end()), _properties.end());
+}
+
+void SkeletalAnimation::applyPhysicsResets(Skeleton& skeleton, float from, float to) const
+{
+    for (const PhysicsResetTimeline* resets : _resets) {
+        if (resets->keyedBetween(from, to)) {
+            resets->resetIn(skeleton);
+        }
+    }
 }
 
 void SkeletalAnimation::apply(Skeleton& skeleton, float time, const MixContext& mix) const

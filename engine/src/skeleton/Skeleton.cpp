@@ -1,5 +1,7 @@
 #include "engine/skeleton/Skeleton.h"
 
+#include "engine/skeleton/SkeletonDrawData.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,8 +10,11 @@ namespace engine {
 namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;
+constexpr float kDegreesPerRadian = 180.0f / 3.14159265358979323846f;
 // Below this a parent axis has no usable direction.
 constexpr float kDegenerateLength = 1e-5f;
+// Matches the path constraint's measuring (Skeleton_constraints.cpp).
+constexpr size_t kPathSegmentsPerCurve = 10;
 
 float& boneChannel(Bone& bone, int channel)
 {
@@ -76,6 +81,64 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : _data(std::move(d
     }
     _stamps.assign(_data->propertyCount(), 0);
     _mixBases.assign(_data->propertyCount(), 0.0f);
+    _moved.assign(_bones.size(), 0);
+    _active.assign(_bones.size(), 1);
+    _applied.assign(_bones.size(), BonePose{});
+    for (const auto& d : _data->ikConstraints) {
+        _ik.push_back(IkConstraint{&d});
+        _steps.push_back(Step{0, static_cast<int>(_ik.size()) - 1});
+    }
+    for (const auto& d : _data->transformConstraints) {
+        _transform.push_back(TransformConstraint{&d});
+        _steps.push_back(Step{1, static_cast<int>(_transform.size()) - 1});
+    }
+    size_t pathBones = 0;
+    for (const auto& d : _data->pathConstraints) {
+        _path.push_back(PathConstraint{&d});
+        _steps.push_back(Step{2, static_cast<int>(_path.size()) - 1});
+        pathBones = std::max(pathBones, d.bones.size());
+    }
+    for (const auto& d : _data->physicsConstraints) {
+        _physics.push_back(PhysicsConstraint{&d});
+        _steps.push_back(Step{3, static_cast<int>(_physics.size()) - 1});
+    }
+    auto orderOf = [&](const Step& step) {
+        const auto i = static_cast<size_t>(step.index);
+        switch (step.kind) {
+        case 0:
+            return _ik[i].data->order;
+        case 1:
+            return _transform[i].data->order;
+        case 2:
+            return _path[i].data->order;
+        default:
+            return _physics[i].data->order;
+        }
+    };
+    std::stable_sort(_steps.begin(), _steps.end(),
+                     [&](const Step& x, const Step& y) { return orderOf(x) < orderOf(y); });
+    // Every buffer a frame needs, sized once for the largest attachment it may show.
+    size_t pathVertices = 0;
+    for (const Skin& skin : _data->skins) {
+        for (size_t slot = 0; slot < skin.attachments.size() && slot < _slots.size(); ++slot) {
+            for (const auto& named : skin.attachments[slot]) {
+                const Attachment& a = named.second;
+                const size_t length = static_cast<size_t>(std::max(a.geometry().deformLength, 0));
+                if (_slots[slot].deform.size() < length) {
+                    _slots[slot].deform.resize(length);
+                }
+                if (a.type == AttachmentType::Path) {
+                    pathVertices = std::max(pathVertices, static_cast<size_t>(a.vertexCount));
+                }
+            }
+        }
+    }
+    _pathWorld.resize(pathVertices * 2);
+    _pathCurves.resize(pathVertices / 3 * 8 + 8);
+    _pathLengths.resize((pathVertices / 3 + 1) * (1 + kPathSegmentsPerCurve));
+    _pathSpaces.resize(pathBones + 1);
+    _pathPositions.resize((pathBones + 1) * 3);
+    updateActive();
     setToSetupPose();
     updateWorldTransform();
 }
@@ -96,6 +159,7 @@ void Skeleton::setToSetupPose()
 {
     setBonesToSetupPose();
     setSlotsToSetupPose();
+    setConstraintsToSetupPose();
 }
 
 void Skeleton::setBonesToSetupPose()
@@ -119,85 +183,308 @@ void Skeleton::setSlotsToSetupPose()
         slot.color = slot.data->color;
         slot.darkColor = slot.data->darkColor;
         slot.attachment = getAttachment(static_cast<int>(i), slot.data->attachmentName);
+        slot.deformSource = nullptr;
+        slot.deformCount = 0;
+        slot.sequenceIndex = -1;
         _drawOrder[i] = static_cast<int>(i);
     }
 }
 
-void Skeleton::updateWorldTransform()
+// The parent's axes as the bone takes them, after its transform mode.
+namespace {
+void effectiveParent(const Bone& bone, const Bone* parent, float& pa, float& pb, float& pc, float& pd)
+{
+    if (!parent) {
+        pa = 1.0f;
+        pb = 0.0f;
+        pc = 0.0f;
+        pd = 1.0f;
+        return;
+    }
+    pa = parent->a;
+    pb = parent->b;
+    pc = parent->c;
+    pd = parent->d;
+    switch (bone.data->transformMode) {
+    case TransformMode::Normal:
+        break;
+    case TransformMode::OnlyTranslation:
+        pa = 1.0f;
+        pb = 0.0f;
+        pc = 0.0f;
+        pd = 1.0f;
+        break;
+    case TransformMode::NoRotationOrReflection: {
+        // Keep the parent's scale along the skeleton's own axes.
+        const float sx = std::sqrt(pa * pa + pc * pc);
+        const float sy =
+            sx > kDegenerateLength ? std::fabs(pa * pd - pb * pc) / sx : std::sqrt(pb * pb + pd * pd);
+        pa = sx;
+        pb = 0.0f;
+        pc = 0.0f;
+        pd = sy;
+        break;
+    }
+    case TransformMode::NoScale:
+    case TransformMode::NoScaleOrReflection: {
+        // Keep only the parent's direction (and, for NoScale, its mirroring).
+        const float length = std::sqrt(pa * pa + pc * pc);
+        const float cs = length > kDegenerateLength ? pa / length : 1.0f;
+        const float sn = length > kDegenerateLength ? pc / length : 0.0f;
+        const bool mirrored = pa * pd - pb * pc < 0.0f;
+        const float flip = bone.data->transformMode == TransformMode::NoScale && mirrored ? -1.0f : 1.0f;
+        pa = cs;
+        pc = sn;
+        pb = -sn * flip;
+        pd = cs * flip;
+        break;
+    }
+    }
+}
+
+// The bone's world transform from the given local values (the parent's is current).
+[[gnu::always_inline]] inline void poseBone(const std::vector<Bone>& bones, Bone& bone, float x, float y,
+                                            float rotation, float scaleX, float scaleY, float shearX,
+                                            float shearY)
+{
+    float la, lb, lc, ld;
+    const float rx = (rotation + shearX) * kRadiansPerDegree;
+    if (shearX == 0.0f && shearY == 0.0f) {
+        // The y axis is the x axis turned a quarter: one sine and cosine do.
+        float sn, cs;
+        sincosf(rx, &sn, &cs);
+        la = cs * scaleX;
+        lc = sn * scaleX;
+        lb = -sn * scaleY;
+        ld = cs * scaleY;
+    } else {
+        const float ry = (rotation + 90.0f + shearY) * kRadiansPerDegree;
+        la = std::cos(rx) * scaleX;
+        lc = std::sin(rx) * scaleX;
+        lb = std::cos(ry) * scaleY;
+        ld = std::sin(ry) * scaleY;
+    }
+    if (bone.parent < 0) {
+        bone.a = la;
+        bone.b = lb;
+        bone.c = lc;
+        bone.d = ld;
+        bone.worldX = x;
+        bone.worldY = y;
+        return;
+    }
+    const Bone& parent = bones[static_cast<size_t>(bone.parent)];
+    bone.worldX = parent.a * x + parent.b * y + parent.worldX;
+    bone.worldY = parent.c * x + parent.d * y + parent.worldY;
+    float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
+    if (bone.data->transformMode != TransformMode::Normal) {
+        effectiveParent(bone, &parent, pa, pb, pc, pd);
+    }
+    bone.a = pa * la + pb * lc;
+    bone.b = pa * lb + pb * ld;
+    bone.c = pc * la + pd * lc;
+    bone.d = pc * lb + pd * ld;
+}
+
+} // namespace
+
+void Skeleton::updateBone(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY,
+                          float shearX, float shearY)
+{
+    applied(bone).x = x;
+    applied(bone).y = y;
+    applied(bone).rotation = rotation;
+    applied(bone).scaleX = scaleX;
+    applied(bone).scaleY = scaleY;
+    applied(bone).shearX = shearX;
+    applied(bone).shearY = shearY;
+    poseBone(_bones, bone, x, y, rotation, scaleX, scaleY, shearX, shearY);
+}
+
+void Skeleton::updateAppliedTransform(Bone& bone)
+{
+    const Bone* parent = bone.parent < 0 ? nullptr : &_bones[static_cast<size_t>(bone.parent)];
+    float pa, pb, pc, pd;
+    effectiveParent(bone, parent, pa, pb, pc, pd);
+    const float det = pa * pd - pb * pc;
+    if (std::fabs(det) < 1e-12f) {
+        return;
+    }
+    const float pid = 1.0f / det;
+    const float dx = bone.worldX - (parent ? parent->worldX : 0.0f);
+    const float dy = bone.worldY - (parent ? parent->worldY : 0.0f);
+    if (parent) {
+        // The position goes through the parent's full axes, whatever the mode.
+        const float fd = parent->a * parent->d - parent->b * parent->c;
+        if (std::fabs(fd) > 1e-12f) {
+            applied(bone).x = (dx * parent->d - dy * parent->b) / fd;
+            applied(bone).y = (dy * parent->a - dx * parent->c) / fd;
+        }
+    } else {
+        applied(bone).x = dx;
+        applied(bone).y = dy;
+    }
+    const float ia = pid * pd, ib = pid * pb, ic = pid * pc, id = pid * pa;
+    const float ra = ia * bone.a - ib * bone.c;
+    const float rb = ia * bone.b - ib * bone.d;
+    const float rc = id * bone.c - ic * bone.a;
+    const float rd = id * bone.d - ic * bone.b;
+    applied(bone).shearX = 0.0f;
+    applied(bone).scaleX = std::sqrt(ra * ra + rc * rc);
+    if (applied(bone).scaleX > 1e-4f) {
+        const float localDet = ra * rd - rb * rc;
+        applied(bone).scaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0.0f ? -1.0f : 1.0f);
+        applied(bone).shearY = -std::atan2(ra * rb + rc * rd, localDet) * kDegreesPerRadian;
+        applied(bone).rotation = std::atan2(rc, ra) * kDegreesPerRadian;
+    } else {
+        applied(bone).scaleX = 0.0f;
+        applied(bone).scaleY = std::sqrt(rb * rb + rd * rd);
+        applied(bone).shearY = 0.0f;
+        applied(bone).rotation = 90.0f - std::atan2(rd, rb) * kDegreesPerRadian;
+    }
+}
+
+void Skeleton::updateBonesBelowMoved()
 {
     for (Bone& bone : _bones) {
-        float la, lb, lc, ld;
-        const float rx = (bone.rotation + bone.shearX) * kRadiansPerDegree;
-        if (bone.shearX == 0.0f && bone.shearY == 0.0f) {
-            // The y axis is the x axis turned a quarter: one sine and cosine do.
-            float sn, cs;
-            sincosf(rx, &sn, &cs);
-            la = cs * bone.scaleX;
-            lc = sn * bone.scaleX;
-            lb = -sn * bone.scaleY;
-            ld = cs * bone.scaleY;
-        } else {
-            const float ry = (bone.rotation + 90.0f + bone.shearY) * kRadiansPerDegree;
-            la = std::cos(rx) * bone.scaleX;
-            lc = std::sin(rx) * bone.scaleX;
-            lb = std::cos(ry) * bone.scaleY;
-            ld = std::sin(ry) * bone.scaleY;
+        const size_t i = static_cast<size_t>(&bone - _bones.data());
+        if (bone.parent >= 0 && _moved[static_cast<size_t>(bone.parent)] && !_moved[i] && _active[i]) {
+            updateBone(bone, applied(bone).x, applied(bone).y, applied(bone).rotation, applied(bone).scaleX,
+                       applied(bone).scaleY, applied(bone).shearX, applied(bone).shearY);
+            _moved[i] = 1;
         }
-        if (bone.parent < 0) {
-            bone.a = la;
-            bone.b = lb;
-            bone.c = lc;
-            bone.d = ld;
-            bone.worldX = bone.x;
-            bone.worldY = bone.y;
-            continue;
+    }
+}
+
+void Skeleton::updateWorldTransform(PhysicsMode physics)
+{
+    if (_steps.empty() && _allBonesActive) {
+        // Nothing reads the applied values: the pose alone makes the transforms.
+        for (Bone& bone : _bones) {
+            poseBone(_bones, bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
+                     bone.shearY);
         }
-        const Bone& parent = _bones[static_cast<size_t>(bone.parent)];
-        bone.worldX = parent.a * bone.x + parent.b * bone.y + parent.worldX;
-        bone.worldY = parent.c * bone.x + parent.d * bone.y + parent.worldY;
-        float pa = parent.a;
-        float pb = parent.b;
-        float pc = parent.c;
-        float pd = parent.d;
-        switch (bone.data->transformMode) {
-        case TransformMode::Normal:
+        return;
+    }
+    for (Bone& bone : _bones) {
+        if (_active[static_cast<size_t>(&bone - _bones.data())]) {
+            updateBone(bone, bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX,
+                       bone.shearY);
+        }
+    }
+    for (const Step& step : _steps) {
+        std::fill(_moved.begin(), _moved.end(), 0);
+        const auto i = static_cast<size_t>(step.index);
+        switch (step.kind) {
+        case 0:
+            if (_ik[i].active) {
+                applyIk(_ik[i]);
+            }
             break;
-        case TransformMode::OnlyTranslation:
-            pa = 1.0f;
-            pb = 0.0f;
-            pc = 0.0f;
-            pd = 1.0f;
+        case 1:
+            if (_transform[i].active) {
+                applyTransform(_transform[i]);
+            }
             break;
-        case TransformMode::NoRotationOrReflection: {
-            // Keep the parent's scale along the skeleton's own axes.
-            const float sx = std::sqrt(pa * pa + pc * pc);
-            const float sy =
-                sx > kDegenerateLength ? std::fabs(pa * pd - pb * pc) / sx : std::sqrt(pb * pb + pd * pd);
-            pa = sx;
-            pb = 0.0f;
-            pc = 0.0f;
-            pd = sy;
+        case 2:
+            if (_path[i].active) {
+                applyPath(_path[i]);
+            }
+            break;
+        default:
+            if (_physics[i].active) {
+                applyPhysics(_physics[i], physics);
+            }
             break;
         }
-        case TransformMode::NoScale:
-        case TransformMode::NoScaleOrReflection: {
-            // Keep only the parent's direction (and, for NoScale, its mirroring).
-            const float length = std::sqrt(pa * pa + pc * pc);
-            const float cs = length > kDegenerateLength ? pa / length : 1.0f;
-            const float sn = length > kDegenerateLength ? pc / length : 0.0f;
-            const bool mirrored = pa * pd - pb * pc < 0.0f;
-            const float flip = bone.data->transformMode == TransformMode::NoScale && mirrored ? -1.0f : 1.0f;
-            pa = cs;
-            pc = sn;
-            pb = -sn * flip;
-            pd = cs * flip;
-            break;
+        updateBonesBelowMoved();
+    }
+}
+
+void Skeleton::updateActive()
+{
+    auto listed = [&](const std::vector<int> Skin::*list, int index) {
+        if (!_skin) {
+            return false;
         }
+        const std::vector<int>& v = _skin->*list;
+        return std::find(v.begin(), v.end(), index) != v.end();
+    };
+    _allBonesActive = true;
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone& bone = _bones[i];
+        const bool parentActive = bone.parent < 0 || _active[static_cast<size_t>(bone.parent)];
+        _active[i] = parentActive && (!bone.data->skinRequired || listed(&Skin::bones, static_cast<int>(i)));
+        _allBonesActive = _allBonesActive && _active[i];
+    }
+    auto bonesActive = [&](const std::vector<int>& bones) {
+        for (int b : bones) {
+            if (!_active[static_cast<size_t>(b)]) {
+                return false;
+            }
         }
-        bone.a = pa * la + pb * lc;
-        bone.b = pa * lb + pb * ld;
-        bone.c = pc * la + pd * lc;
-        bone.d = pc * lb + pd * ld;
+        return true;
+    };
+    for (size_t i = 0; i < _ik.size(); ++i) {
+        const IkConstraintData& d = *_ik[i].data;
+        _ik[i].active = (!d.skinRequired || listed(&Skin::ikConstraints, static_cast<int>(i))) &&
+                        bonesActive(d.bones) && _active[static_cast<size_t>(d.target)];
+    }
+    for (size_t i = 0; i < _transform.size(); ++i) {
+        const TransformConstraintData& d = *_transform[i].data;
+        _transform[i].active =
+            (!d.skinRequired || listed(&Skin::transformConstraints, static_cast<int>(i))) &&
+            bonesActive(d.bones) && _active[static_cast<size_t>(d.target)];
+    }
+    for (size_t i = 0; i < _path.size(); ++i) {
+        const PathConstraintData& d = *_path[i].data;
+        _path[i].active =
+            (!d.skinRequired || listed(&Skin::pathConstraints, static_cast<int>(i))) && bonesActive(d.bones);
+    }
+    for (size_t i = 0; i < _physics.size(); ++i) {
+        const PhysicsConstraintData& d = *_physics[i].data;
+        _physics[i].active = (!d.skinRequired || listed(&Skin::physicsConstraints, static_cast<int>(i))) &&
+                             _active[static_cast<size_t>(d.bone)];
+    }
+}
+
+void Skeleton::setConstraintsToSetupPose()
+{
+    for (IkConstraint& c : _ik) {
+        const IkConstraintData& d = *c.data;
+        c.mix = d.mix;
+        c.softness = d.softness;
+        c.bendDirection = d.bendDirection;
+        c.compress = d.compress;
+        c.stretch = d.stretch;
+    }
+    for (TransformConstraint& c : _transform) {
+        const TransformConstraintData& d = *c.data;
+        c.mixRotate = d.mixRotate;
+        c.mixX = d.mixX;
+        c.mixY = d.mixY;
+        c.mixScaleX = d.mixScaleX;
+        c.mixScaleY = d.mixScaleY;
+        c.mixShearY = d.mixShearY;
+    }
+    for (PathConstraint& c : _path) {
+        const PathConstraintData& d = *c.data;
+        c.position = d.position;
+        c.spacing = d.spacing;
+        c.mixRotate = d.mixRotate;
+        c.mixX = d.mixX;
+        c.mixY = d.mixY;
+    }
+    for (PhysicsConstraint& c : _physics) {
+        const PhysicsConstraintData& d = *c.data;
+        c.inertia = d.inertia;
+        c.strength = d.strength;
+        c.damping = d.damping;
+        c.massInverse = d.massInverse;
+        c.wind = d.wind;
+        c.gravity = d.gravity;
+        c.mix = d.mix;
+        c.reset = true;
     }
 }
 
@@ -208,6 +495,7 @@ bool Skeleton::setSkin(const std::string& skinName)
         return false;
     }
     _skin = &_data->skins[static_cast<size_t>(index)];
+    updateActive();
     for (size_t i = 0; i < _slots.size(); ++i) {
         Slot& slot = _slots[i];
         if (slot.attachment) {
@@ -272,26 +560,9 @@ bool Skeleton::computeRegionVertices(int slot, float out[8]) const
 
 Rect Skeleton::computeBounds() const
 {
-    bool any = false;
-    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-    float v[8];
-    for (int slot : _drawOrder) {
-        if (!computeRegionVertices(slot, v)) {
-            continue;
-        }
-        for (int i = 0; i < 8; i += 2) {
-            if (!any) {
-                minX = maxX = v[i];
-                minY = maxY = v[i + 1];
-                any = true;
-            }
-            minX = std::min(minX, v[i]);
-            maxX = std::max(maxX, v[i]);
-            minY = std::min(minY, v[i + 1]);
-            maxY = std::max(maxY, v[i + 1]);
-        }
-    }
-    return any ? Rect(minX, minY, maxX - minX, maxY - minY) : Rect();
+    SkeletonDrawData draw;
+    draw.build(*this);
+    return draw.getBounds();
 }
 
 uint32_t Skeleton::beginPose()
@@ -327,9 +598,67 @@ void Skeleton::mixTowardBase(uint32_t property, float alpha)
         }
         return;
     }
-    for (size_t i = 0; i < _drawOrder.size(); ++i) {
-        _drawOrder[i] = static_cast<int>(i);
+    if (property == data.drawOrderProperty()) {
+        for (size_t i = 0; i < _drawOrder.size(); ++i) {
+            _drawOrder[i] = static_cast<int>(i);
+        }
+        return;
     }
+    if (property >= data.sequenceProperty(0)) {
+        _slots[property - data.sequenceProperty(0)].sequenceIndex = -1;
+        return;
+    }
+    if (property >= data.deformProperty(0)) {
+        Slot& slot = _slots[property - data.deformProperty(0)];
+        if (alpha >= 1.0f || !slot.attachment) {
+            slot.deformCount = 0;
+            return;
+        }
+        const Attachment& g = slot.attachment->geometry();
+        for (int i = 0; i < slot.deformCount && i < g.deformLength; ++i) {
+            const float setup = g.weighted ? 0.0f : g.local[static_cast<size_t>(i)];
+            slot.deform[static_cast<size_t>(i)] += (setup - slot.deform[static_cast<size_t>(i)]) * alpha;
+        }
+        return;
+    }
+    if (float* value = constraintValue(property)) {
+        *value += (_mixBases[property] - *value) * alpha;
+    }
+}
+
+float* Skeleton::constraintValue(uint32_t property)
+{
+    const SkeletonData& d = *_data;
+    auto in = [&](uint32_t first, size_t count, int channels, uint32_t& index, int& channel) {
+        const uint32_t end = first + static_cast<uint32_t>(count * static_cast<size_t>(channels));
+        if (property < first || property >= end) {
+            return false;
+        }
+        index = (property - first) / static_cast<uint32_t>(channels);
+        channel = static_cast<int>((property - first) % static_cast<uint32_t>(channels));
+        return true;
+    };
+    uint32_t i = 0;
+    int ch = 0;
+    if (in(d.ikProperty(0, 0), _ik.size(), SkeletonData::kIkChannels, i, ch)) {
+        return ch == 0 ? &_ik[i].mix : &_ik[i].softness;
+    }
+    if (in(d.transformProperty(0, 0), _transform.size(), SkeletonData::kTransformChannels, i, ch)) {
+        TransformConstraint& c = _transform[i];
+        float* values[] = {&c.mixRotate, &c.mixX, &c.mixY, &c.mixScaleX, &c.mixScaleY, &c.mixShearY};
+        return values[ch];
+    }
+    if (in(d.pathProperty(0, 0), _path.size(), SkeletonData::kPathChannels, i, ch)) {
+        PathConstraint& c = _path[i];
+        float* values[] = {&c.position, &c.spacing, &c.mixRotate, &c.mixX, &c.mixY};
+        return values[ch];
+    }
+    if (in(d.physicsProperty(0, 0), _physics.size(), SkeletonData::kPhysicsChannels, i, ch)) {
+        PhysicsConstraint& c = _physics[i];
+        float* values[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
+        return values[ch];
+    }
+    return nullptr;
 }
 
 } // namespace engine

@@ -187,13 +187,33 @@ void SkeletonAnimation::setTrackCompleteListener(TrackEntry* entry, const TrackE
 
 Rect SkeletonAnimation::getBoundingBox() const
 {
-    return getNodeToParentTransform().applyToRect(_setupBounds);
+    const Rect& posed = getDrawData().getVertexCount() > 0 ? _drawData.getBounds() : _setupBounds;
+    return getNodeToParentTransform().applyToRect(posed);
+}
+
+const SkeletonDrawData& SkeletonAnimation::getDrawData() const
+{
+    _drawData.build(*_skeleton);
+    return _drawData;
+}
+
+void SkeletonAnimation::setEventListener(const TrackEventListener& listener)
+{
+    _state->setEventListener(listener);
+}
+
+void SkeletonAnimation::setTrackEventListener(TrackEntry* entry, const TrackEventListener& listener)
+{
+    if (entry) {
+        entry->setEventListener(listener);
+    }
 }
 
 void SkeletonAnimation::update(float dt)
 {
     // A listener may remove this node from its parent; it must outlive this frame's work.
     retain();
+    _skeleton->update(dt);
     _state->update(dt);
     _state->apply(*_skeleton);
     _skeleton->updateWorldTransform();

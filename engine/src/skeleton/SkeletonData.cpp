@@ -42,6 +42,11 @@ int SkeletonData::findSkin(const std::string& skinName) const
     return -1;
 }
 
+int SkeletonData::findEvent(const std::string& eventName) const
+{
+    return findNamed(events, eventName);
+}
+
 const SkeletalAnimation* SkeletonData::findAnimation(const std::string& animationName) const
 {
     for (const SkeletalAnimation& animation : animations) {

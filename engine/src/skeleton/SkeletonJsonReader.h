@@ -53,11 +53,22 @@ private:
     void readHeader(const Value& root);
     bool readBones(const Value& root);
     bool readSlots(const Value& root);
+    void readConstraints(const Value& root);
     void readSkins(const Value& root);
-    void readSkin(const std::string& name, const Value* slotsObject);
+    bool readSkin(const std::string& name, const Value* slotsObject);
+    void readSkinLists(Skin& skin, const Value& v);
     void readAttachment(Skin& skin, int slot, const std::string& name, const Value& v);
+    void findRegions(Attachment& a);
+    void placeMesh(Attachment& a);
+    void readSequenceFrames(Attachment& a);
+    void linkMeshes();
     void readEvents(const Value& root);
     void readAnimation(const std::string& name, const Value& v);
+    void readConstraintTimelines(const Value& animation, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
+    void readAttachmentTimelines(const Value& animation, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
+    void readDeformKeys(int slot, const Attachment& attachment, const Value& keys,
+                        std::vector<std::unique_ptr<SkeletonTimeline>>& out);
+    std::unique_ptr<SkeletonTimeline> readEventKeys(const Value& keys);
     void readBoneTimelines(const Value& bones, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
     void readSlotTimelines(const Value& slots, std::vector<std::unique_ptr<SkeletonTimeline>>& out);
     std::unique_ptr<SkeletonTimeline> readDrawOrder(const std::string& animation, const Value& keys);
@@ -66,7 +77,23 @@ private:
     void readCurveKeys(CurveTimeline& timeline, const Value& keys,
                        const std::function<void(const Value& key, float* values)>& values, float unit,
                        bool shortestTurns);
-    void readCurve(CurveTimeline& timeline, const Value& key, int frame, float unit);
+    // `fraction`: the curve's values are fractions 0..1 of the way between the keys
+    // (deform keys), which the timeline keeps as key index plus fraction.
+    void readCurve(CurveTimeline& timeline, const Value& key, int frame, float unit, bool fraction = false);
+
+    // A linked mesh waiting for its parent.
+    struct Link {
+        size_t skin;
+        int slot;
+        std::string name;
+        std::string parent;
+        std::string parentSkin;
+        bool inherit;
+    };
+    std::vector<Link> _links;
+    // While constraint keys are read: per channel the unit its values (and curve
+    // handles) are multiplied by; null elsewhere.
+    const float* _channelUnits = nullptr;
 
     SkeletonData& _data;
     const std::string& _source;

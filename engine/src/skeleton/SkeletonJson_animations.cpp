@@ -33,6 +33,287 @@ float maxKeyTime(const Value& v, int depth)
 
 } // namespace
 
+namespace {
+
+struct ChannelKey {
+    const char* name;    // 4.x
+    const char* oldName; // 3.x, or null
+    int sameAs;          // -1, or the channel whose value is the fallback
+    float fallback;
+};
+
+} // namespace
+
+void Reader::readConstraintTimelines(const Value& animation,
+                                     std::vector<std::unique_ptr<SkeletonTimeline>>& out)
+{
+    using Kind = ConstraintTimeline::Kind;
+    // Reads one constraint's keys with the given channels (in constraint channel order).
+    auto readKeys = [&](Kind kind, int constraint, const Value& keys, const ChannelKey* channels, int count,
+                        const std::vector<int>& ids, const std::vector<float>& units) {
+        if (!keys.IsArray() || keys.Empty()) {
+            return;
+        }
+        auto timeline =
+            std::make_unique<ConstraintTimeline>(kind, constraint, ids, static_cast<int>(keys.Size()));
+        _channelUnits = units.data(); // curve handles are in each channel's own units
+        readCurveKeys(
+            *timeline, keys,
+            [&](const Value& key, float* values) {
+                for (int i = 0; i < count; ++i) {
+                    const float fallback =
+                        channels[i].sameAs >= 0 ? values[channels[i].sameAs] : channels[i].fallback;
+                    const float old =
+                        channels[i].oldName ? getFloat(key, channels[i].oldName, fallback) : fallback;
+                    values[i] = getFloat(key, channels[i].name, old) * units[static_cast<size_t>(i)];
+                }
+            },
+            1.0f, false);
+        _channelUnits = nullptr;
+        if (kind == Kind::Ik) {
+            for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
+                timeline->setIkSwitches(static_cast<int>(i), getBool(keys[i], "bendPositive", true) ? 1 : -1,
+                                        getBool(keys[i], "compress", false),
+                                        getBool(keys[i], "stretch", false));
+            }
+        }
+        out.push_back(std::move(timeline));
+    };
+    if (const Value* ik = member(animation, "ik"); ik && ik->IsObject()) {
+        static const ChannelKey kIk[] = {{"mix", nullptr, -1, 1.0f}, {"softness", nullptr, -1, 0.0f}};
+        for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.ikConstraints, it->name.GetString());
+            if (c < 0) {
+                warn("timelines of the unknown IK constraint", it->name.GetString());
+                continue;
+            }
+            readKeys(Kind::Ik, c, it->value, kIk, 2, {0, 1}, {1.0f, _scale});
+        }
+    }
+    if (const Value* transform = member(animation, "transform"); transform && transform->IsObject()) {
+        static const ChannelKey kTransform[] = {
+            {"mixRotate", "rotateMix", -1, 1.0f}, {"mixX", "translateMix", -1, 1.0f},
+            {"mixY", "translateMix", 1, 1.0f},    {"mixScaleX", "scaleMix", -1, 1.0f},
+            {"mixScaleY", "scaleMix", 3, 1.0f},   {"mixShearY", "shearMix", -1, 1.0f},
+        };
+        for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.transformConstraints, it->name.GetString());
+            if (c < 0) {
+                warn("timelines of the unknown transform constraint", it->name.GetString());
+                continue;
+            }
+            readKeys(Kind::Transform, c, it->value, kTransform, 6, {0, 1, 2, 3, 4, 5},
+                     std::vector<float>(6, 1.0f));
+        }
+    }
+    const Value* paths = member(animation, "path");
+    if (!paths) {
+        paths = member(animation, "paths");
+    }
+    if (paths && paths->IsObject()) {
+        for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.pathConstraints, it->name.GetString());
+            if (c < 0 || !it->value.IsObject()) {
+                warn("timelines of the unknown path constraint", it->name.GetString());
+                continue;
+            }
+            const PathConstraintData& d = _data.pathConstraints[static_cast<size_t>(c)];
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string name = t->name.GetString();
+                if (name == "position") {
+                    static const ChannelKey k[] = {{"value", "position", -1, 0.0f}};
+                    readKeys(Kind::Path, c, t->value, k, 1, {0},
+                             {d.positionMode == PathPositionMode::Fixed ? _scale : 1.0f});
+                } else if (name == "spacing") {
+                    static const ChannelKey k[] = {{"value", "spacing", -1, 0.0f}};
+                    const bool length =
+                        d.spacingMode == PathSpacingMode::Length || d.spacingMode == PathSpacingMode::Fixed;
+                    readKeys(Kind::Path, c, t->value, k, 1, {1}, {length ? _scale : 1.0f});
+                } else if (name == "mix") {
+                    static const ChannelKey k[] = {{"mixRotate", "rotateMix", -1, 1.0f},
+                                                   {"mixX", "translateMix", -1, 1.0f},
+                                                   {"mixY", "translateMix", 1, 1.0f}};
+                    readKeys(Kind::Path, c, t->value, k, 3, {2, 3, 4}, {1.0f, 1.0f, 1.0f});
+                }
+            }
+        }
+    }
+    if (const Value* physics = member(animation, "physics"); physics && physics->IsObject()) {
+        static const struct {
+            const char* name;
+            int channel;
+        } kPhysics[] = {{"inertia", 0}, {"strength", 1}, {"damping", 2}, {"mass", 3},
+                        {"wind", 4},    {"gravity", 5},  {"mix", 6}};
+        for (auto it = physics->MemberBegin(); it != physics->MemberEnd(); ++it) {
+            const std::string constraintName = it->name.GetString();
+            const int c = constraintName.empty()
+                              ? -1
+                              : SkeletonData::findNamed(_data.physicsConstraints, constraintName);
+            if ((c < 0 && !constraintName.empty()) || !it->value.IsObject()) {
+                warn("timelines of the unknown physics constraint", constraintName);
+                continue;
+            }
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string name = t->name.GetString();
+                if (name == "reset" && t->value.IsArray()) {
+                    std::vector<float> times;
+                    for (const Value& key : t->value.GetArray()) {
+                        times.push_back(getFloat(key, "time", 0.0f));
+                    }
+                    out.push_back(std::make_unique<PhysicsResetTimeline>(c, std::move(times)));
+                    continue;
+                }
+                for (const auto& kind : kPhysics) {
+                    if (name != kind.name || !t->value.IsArray() || t->value.Empty()) {
+                        continue;
+                    }
+                    auto timeline = std::make_unique<ConstraintTimeline>(
+                        Kind::Physics, c, std::vector<int>{kind.channel}, static_cast<int>(t->value.Size()));
+                    const bool mass = kind.channel == 3;
+                    readCurveKeys(
+                        *timeline, t->value,
+                        [&](const Value& key, float* values) {
+                            const float value = getFloat(key, "value", mass ? 1.0f : 0.0f);
+                            values[0] = mass ? (value > 0.0f ? 1.0f / value : 1.0f) : value;
+                        },
+                        1.0f, false);
+                    out.push_back(std::move(timeline));
+                }
+            }
+        }
+    }
+}
+
+void Reader::readDeformKeys(int slot, const Attachment& attachment, const Value& keys,
+                            std::vector<std::unique_ptr<SkeletonTimeline>>& out)
+{
+    if (!keys.IsArray() || keys.Empty() || attachment.deformLength <= 0) {
+        return;
+    }
+    const int length = attachment.deformLength;
+    std::vector<float> times;
+    std::vector<std::vector<float>> vertices;
+    for (const Value& key : keys.GetArray()) {
+        times.push_back(std::max(getFloat(key, "time", 0.0f), times.empty() ? 0.0f : times.back()));
+        std::vector<float> offsets(static_cast<size_t>(length), 0.0f);
+        const int start = getInt(key, "offset", 0);
+        if (const Value* v = member(key, "vertices"); v && v->IsArray() && start >= 0) {
+            for (rapidjson::SizeType i = 0; i < v->Size() && start + static_cast<int>(i) < length; ++i) {
+                offsets[static_cast<size_t>(start) + i] = toFloat(&(*v)[i], 0.0f) * _scale;
+            }
+        }
+        vertices.push_back(std::move(offsets));
+    }
+    auto timeline =
+        std::make_unique<DeformTimeline>(slot, &attachment, std::move(times), std::move(vertices));
+    for (rapidjson::SizeType i = 0; i + 1 < keys.Size(); ++i) {
+        readCurve(*timeline, keys[i], static_cast<int>(i), 1.0f, true);
+    }
+    out.push_back(std::move(timeline));
+}
+
+void Reader::readAttachmentTimelines(const Value& animation,
+                                     std::vector<std::unique_ptr<SkeletonTimeline>>& out)
+{
+    // 3.x: "deform" (older "ffd") holds skin -> slot -> attachment -> keys; 4.x:
+    // "attachments" holds skin -> slot -> attachment -> { "deform", "sequence" }.
+    for (const char* group : {"deform", "ffd", "attachments"}) {
+        const Value* skins = member(animation, group);
+        if (!skins || !skins->IsObject()) {
+            continue;
+        }
+        const bool nested = std::string(group) == "attachments";
+        for (auto sk = skins->MemberBegin(); sk != skins->MemberEnd(); ++sk) {
+            const int skinIndex = _data.findSkin(sk->name.GetString());
+            if (skinIndex < 0 || !sk->value.IsObject()) {
+                warn("timelines of the unknown skin", sk->name.GetString());
+                continue;
+            }
+            const Skin& skin = _data.skins[static_cast<size_t>(skinIndex)];
+            for (auto sl = sk->value.MemberBegin(); sl != sk->value.MemberEnd(); ++sl) {
+                const int slot = _data.findSlot(sl->name.GetString());
+                if (slot < 0 || !sl->value.IsObject()) {
+                    warn("timelines of the unknown slot", sl->name.GetString());
+                    continue;
+                }
+                for (auto at = sl->value.MemberBegin(); at != sl->value.MemberEnd(); ++at) {
+                    const Attachment* attachment = skin.find(slot, at->name.GetString());
+                    if (!attachment) {
+                        warn("timelines of the unknown attachment", at->name.GetString());
+                        continue;
+                    }
+                    if (!nested) {
+                        readDeformKeys(slot, *attachment, at->value, out);
+                        continue;
+                    }
+                    if (const Value* deform = member(at->value, "deform")) {
+                        readDeformKeys(slot, *attachment, *deform, out);
+                    }
+                    const Value* sequence = member(at->value, "sequence");
+                    if (!sequence || !sequence->IsArray() || sequence->Empty()) {
+                        continue;
+                    }
+                    static const struct {
+                        const char* name;
+                        SequenceTimeline::Mode mode;
+                    } kModes[] = {
+                        {"hold", SequenceTimeline::Mode::Hold},
+                        {"once", SequenceTimeline::Mode::Once},
+                        {"loop", SequenceTimeline::Mode::Loop},
+                        {"pingpong", SequenceTimeline::Mode::Pingpong},
+                        {"onceReverse", SequenceTimeline::Mode::OnceReverse},
+                        {"loopReverse", SequenceTimeline::Mode::LoopReverse},
+                        {"pingpongReverse", SequenceTimeline::Mode::PingpongReverse},
+                    };
+                    std::vector<SequenceTimeline::Key> keys;
+                    for (const Value& key : sequence->GetArray()) {
+                        SequenceTimeline::Key k{};
+                        k.time =
+                            std::max(getFloat(key, "time", 0.0f), keys.empty() ? 0.0f : keys.back().time);
+                        const std::string mode = getString(key, "mode", "hold");
+                        k.mode = SequenceTimeline::Mode::Hold;
+                        for (const auto& m : kModes) {
+                            if (mode == m.name) {
+                                k.mode = m.mode;
+                            }
+                        }
+                        k.index = std::max(getInt(key, "index", 0), 0);
+                        k.delay = getFloat(key, "delay", 0.0f);
+                        keys.push_back(k);
+                    }
+                    out.push_back(std::make_unique<SequenceTimeline>(slot, attachment, std::move(keys)));
+                }
+            }
+        }
+    }
+}
+
+std::unique_ptr<SkeletonTimeline> Reader::readEventKeys(const Value& keys)
+{
+    std::vector<SkeletonEvent> events;
+    for (const Value& key : keys.GetArray()) {
+        const int index = _data.findEvent(getString(key, "name"));
+        if (index < 0) {
+            warn("an event key of the unknown event", getString(key, "name"));
+            continue;
+        }
+        const EventData& data = _data.events[static_cast<size_t>(index)];
+        SkeletonEvent e;
+        e.data = &data;
+        e.time = std::max(getFloat(key, "time", 0.0f), events.empty() ? 0.0f : events.back().time);
+        e.intValue = getInt(key, "int", data.intValue);
+        e.floatValue = getFloat(key, "float", data.floatValue);
+        e.stringValue = getString(key, "string", data.stringValue);
+        e.volume = getFloat(key, "volume", data.volume);
+        e.balance = getFloat(key, "balance", data.balance);
+        events.push_back(std::move(e));
+    }
+    if (events.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<EventTimeline>(std::move(events));
+}
+
 void Reader::readAnimation(const std::string& name, const Value& v)
 {
     if (!v.IsObject() || _data.findAnimation(name)) {
@@ -52,6 +333,13 @@ void Reader::readAnimation(const std::string& name, const Value& v)
     }
     if (drawOrder && drawOrder->IsArray() && !drawOrder->Empty()) {
         if (auto timeline = readDrawOrder(name, *drawOrder)) {
+            timelines.push_back(std::move(timeline));
+        }
+    }
+    readConstraintTimelines(v, timelines);
+    readAttachmentTimelines(v, timelines);
+    if (const Value* events = member(v, "events"); events && events->IsArray() && !events->Empty()) {
+        if (auto timeline = readEventKeys(*events)) {
             timelines.push_back(std::move(timeline));
         }
     }
@@ -260,7 +548,7 @@ void Reader::readCurveKeys(CurveTimeline& timeline, const Value& keys,
     }
 }
 
-void Reader::readCurve(CurveTimeline& timeline, const Value& key, int frame, float unit)
+void Reader::readCurve(CurveTimeline& timeline, const Value& key, int frame, float unit, bool fraction)
 {
     const Value* curve = member(key, "curve");
     if (!curve) {
@@ -292,15 +580,19 @@ void Reader::readCurve(CurveTimeline& timeline, const Value& key, int frame, flo
     if (!curve->IsArray()) {
         return;
     }
-    if (_data.majorVersion >= 4) { // four numbers per channel, in time and value units
+    if (_data.majorVersion >= 4 && fraction && curve->Size() >= 4) {
+        const float base = static_cast<float>(frame);
+        timeline.setBezier(frame, 0, arrayFloat(*curve, 0, t0), base + arrayFloat(*curve, 1, 0.0f),
+                           arrayFloat(*curve, 2, t1), base + arrayFloat(*curve, 3, 1.0f));
+    } else if (_data.majorVersion >= 4) { // four numbers per channel, in time and value units
         const int given = static_cast<int>(curve->Size() / 4);
         for (int c = 0; c < std::min(channels, given); ++c) {
             const auto at = static_cast<rapidjson::SizeType>(c * 4);
             const float v0 = timeline.getValue(frame, c);
             const float v1 = timeline.getValue(frame + 1, c);
-            timeline.setBezier(frame, c, arrayFloat(*curve, at, t0),
-                               arrayFloat(*curve, at + 1, v0 / unit) * unit, arrayFloat(*curve, at + 2, t1),
-                               arrayFloat(*curve, at + 3, v1 / unit) * unit);
+            const float u = _channelUnits ? _channelUnits[c] : unit;
+            timeline.setBezier(frame, c, arrayFloat(*curve, at, t0), arrayFloat(*curve, at + 1, v0 / u) * u,
+                               arrayFloat(*curve, at + 2, t1), arrayFloat(*curve, at + 3, v1 / u) * u);
         }
     } else if (curve->Size() >= 4) {
         setNormalized(arrayFloat(*curve, 0, 0.0f), arrayFloat(*curve, 1, 0.0f), arrayFloat(*curve, 2, 1.0f),

@@ -12,7 +12,16 @@
 // (replaced after its mix, cleared, or its track cleared) and complete: a looping
 // entry completes every time its track time passes a multiple of the animation's
 // length, so its loop count is the integer part of track time over animation end;
-// a non-looping one completes once when its track time reaches the end. Listeners
+// a non-looping one completes once when its track time reaches the end. A looping
+// entry of zero length has no loops to count: it completes once, on its first
+// update, like a non-looping one. An entry that is replaced while nothing mixes
+// (mix time 0) ends at the next apply without playing on or completing.
+//
+// Event keys fire once each time the entry's animation time passes them (a key at
+// the very start fires on the first apply), also when one frame steps over several
+// keys or wraps a loop; entries mixing out fire none. Event listeners hear the
+// entry and the key's values (int, float, string, audio path, volume, balance).
+// Listeners
 // run after the frame's update or apply, or at once for changes made outside a
 // frame; they may set, queue and clear animations. An entry is valid until its end
 // listeners have run; it is then recycled for a later entry.
@@ -37,6 +46,8 @@ class Skeleton;
 class TrackEntry;
 
 using TrackEntryListener = std::function<void(TrackEntry* entry)>;
+// Hears an event key the entry's animation passed; `event` lives in the skeleton data.
+using TrackEventListener = std::function<void(TrackEntry* entry, const SkeletonEvent& event)>;
 
 // A listener that may replace or clear itself while it runs.
 class TrackEntryListenerSlot {
@@ -88,6 +99,7 @@ public:
     void setStartListener(TrackEntryListener listener) { _onStart.set(std::move(listener)); }
     void setEndListener(TrackEntryListener listener) { _onEnd.set(std::move(listener)); }
     void setCompleteListener(TrackEntryListener listener) { _onComplete.set(std::move(listener)); }
+    void setEventListener(TrackEventListener listener) { _onEvent = std::move(listener); }
 
 private:
     friend class AnimationState;
@@ -112,6 +124,10 @@ private:
     TrackEntryListenerSlot _onStart;
     TrackEntryListenerSlot _onEnd;
     TrackEntryListenerSlot _onComplete;
+    TrackEventListener _onEvent;
+    // The animation time events were fired up to; below 0 before the first apply.
+    float _eventTime = -1.0f;
+    float _eventTrackTime = 0.0f;
 };
 
 class AnimationState {
@@ -157,13 +173,18 @@ public:
     void setStartListener(TrackEntryListener listener) { _onStart.set(std::move(listener)); }
     void setEndListener(TrackEntryListener listener) { _onEnd.set(std::move(listener)); }
     void setCompleteListener(TrackEntryListener listener) { _onComplete.set(std::move(listener)); }
+    void setEventListener(TrackEventListener listener) { _onEvent = std::move(listener); }
 
 private:
-    enum class EventType { Start, End, Complete };
+    enum class EventType { Start, End, Complete, Event };
     struct Event {
         EventType type;
         TrackEntry* entry;
+        const SkeletonEvent* event;
     };
+    // Queues the event keys the entry passed since its last apply, and applies the
+    // physics resets keyed there.
+    void passKeys(Skeleton& skeleton, TrackEntry* entry);
 
     const SkeletalAnimation* findAnimation(const std::string& name) const;
     bool checkTrack(int trackIndex) const;
@@ -177,7 +198,10 @@ private:
     void endChain(TrackEntry* entry);
     void discardQueue(TrackEntry* entry);
     void retire(TrackEntry* entry);
-    void queue(EventType type, TrackEntry* entry) { _events.push_back(Event{type, entry}); }
+    void queue(EventType type, TrackEntry* entry, const SkeletonEvent* event = nullptr)
+    {
+        _events.push_back(Event{type, entry, event});
+    }
     void drain();
 
     std::shared_ptr<const SkeletonData> _data;
@@ -196,6 +220,7 @@ private:
     TrackEntryListenerSlot _onStart;
     TrackEntryListenerSlot _onEnd;
     TrackEntryListenerSlot _onComplete;
+    TrackEventListener _onEvent;
 };
 
 } // namespace engine

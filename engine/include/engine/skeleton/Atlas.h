@@ -7,7 +7,11 @@
 // A page keeps its file name, resolved next to the atlas file; an atlas loaded from
 // a file also loads the page pictures through the texture cache and retains them. A
 // missing picture is reported as a missing asset and leaves the page without a
-// texture; the atlas still loads. An atlas is read-only once loaded and is shared
+// texture; the atlas still loads. A page without a size (none, or zero) and its
+// regions, and regions whose place is unusable (no place, a short `bounds`/`xy`/
+// `size` line, a box outside its page, a name cut off by the end of the file), are
+// skipped with one log line per kind naming the file, the count and the first.
+// An atlas is read-only once loaded and is shared
 // (through shared_ptr) by every skeleton that uses it. Loading fails with null and
 // one log line naming the file and the reason; a missing atlas file is also
 // reported as a missing asset.
@@ -25,7 +29,7 @@ namespace engine {
 struct AtlasPage {
     std::string name; // as written in the atlas
     std::string path; // `name` in the folder of the atlas file
-    int width = 0;    // 0 when the atlas does not say
+    int width = 0;    // in pixels, always above 0
     int height = 0;
     std::string format = "RGBA8888";
     std::string minFilter = "Nearest";

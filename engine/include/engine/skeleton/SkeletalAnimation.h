@@ -17,6 +17,8 @@
 namespace engine {
 
 class Skeleton;
+struct Attachment;
+struct EventData;
 struct SkeletonData;
 
 // How one application of an animation blends into the pose. Every property a
@@ -45,8 +47,11 @@ public:
 };
 
 // Keys of one or more float channels with a curve from each key to the next.
-// Bezier curves are tabulated when set, at even steps of time, so evaluating one
-// costs no more than a straight line.
+// Bezier curves whose control points lie within the key's time span are tabulated
+// when set, at even steps of time, so evaluating one costs no more than a straight
+// line; a curve whose control points reach outside the span (time running back and
+// forth along it) is solved exactly at each evaluation, taking the first point of
+// the curve that reaches the time.
 class CurveTimeline : public SkeletonTimeline {
 public:
     static constexpr int kBezierSteps = 16;
@@ -76,6 +81,10 @@ protected:
 private:
     static constexpr int32_t kLinear = -1;
     static constexpr int32_t kStepped = -2;
+    // At and below: an exact curve, its data at offset kExact - curve.
+    static constexpr int32_t kExact = -3;
+    static float exactBezier(const float* curve, float time);
+    template <bool kWithExact> bool sampleCurves(float time, float* out) const;
 
     size_t index(int frame, int channel) const { return static_cast<size_t>(frame * _channels + channel); }
 
@@ -86,6 +95,7 @@ private:
     std::vector<float> _values;       // per key, one value per channel
     std::vector<int32_t> _curves;     // per key and channel: kLinear, kStepped or an offset into _bezier
     std::vector<float> _bezier;       // kBezierSteps + 1 values per curve, at even steps of time
+    bool _hasExact = false;           // some curve is solved exactly
 };
 
 class BoneTimeline : public CurveTimeline {
@@ -169,6 +179,116 @@ private:
     std::vector<std::vector<int>> _orders;
 };
 
+// A slot's mesh vertices: per key the whole deform (see Slot::deform), with one
+// curve per key through a single channel whose value runs from the key's index to
+// the next one's (its fraction is how far between the two keys' vertices).
+class DeformTimeline : public CurveTimeline {
+public:
+    DeformTimeline(int slot, const Attachment* attachment, std::vector<float> times,
+                   std::vector<std::vector<float>> vertices);
+    int getSlot() const { return _slot; }
+    const Attachment* getAttachment() const { return _attachment; }
+
+    void apply(Skeleton& skeleton, float time, const MixContext& mix) const override;
+    void addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const override;
+
+private:
+    int _slot;
+    const Attachment* _attachment; // not owned: in the skeleton data
+    std::vector<std::vector<float>> _vertices;
+};
+
+// Float values of a constraint (IK mix and softness, transform and path mixes,
+// path position and spacing, physics settings): one channel per value, each
+// written to SkeletonData's property of that constraint kind and channel.
+class ConstraintTimeline : public CurveTimeline {
+public:
+    enum class Kind { Ik, Transform, Path, Physics };
+    // `channels` lists the constraint channels keyed, in key order. `constraint` -1
+    // (physics only) keys every physics constraint.
+    ConstraintTimeline(Kind kind, int constraint, std::vector<int> channels, int frameCount);
+    // IK keys also switch bend direction, compress and stretch.
+    void setIkSwitches(int frame, int bendDirection, bool compress, bool stretch);
+
+    void apply(Skeleton& skeleton, float time, const MixContext& mix) const override;
+    void addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const override;
+
+private:
+    uint32_t property(const SkeletonData& data, int constraint, int channel) const;
+    float* value(Skeleton& skeleton, int constraint, int channel, float* setup) const;
+
+    Kind _kind;
+    int _constraint;
+    std::vector<int> _channelsKeyed;
+    std::vector<int> _bend;
+    std::vector<char> _compress;
+    std::vector<char> _stretch;
+};
+
+// Physics resets: at each key the constraint (or every one, -1) starts again.
+class PhysicsResetTimeline : public SkeletonTimeline {
+public:
+    PhysicsResetTimeline(int constraint, std::vector<float> times);
+    void apply(Skeleton& skeleton, float time, const MixContext& mix) const override;
+    void addProperties(const SkeletonData&, std::vector<uint32_t>&) const override {}
+    float getDuration() const override { return _times.empty() ? 0.0f : _times.back(); }
+    // Whether a key lies in (from, to].
+    bool keyedBetween(float from, float to) const;
+    void resetIn(Skeleton& skeleton) const;
+
+private:
+    int _constraint;
+    std::vector<float> _times;
+};
+
+// Which frame of a sequence attachment a slot shows.
+class SequenceTimeline : public SkeletonTimeline {
+public:
+    enum class Mode { Hold, Once, Loop, Pingpong, OnceReverse, LoopReverse, PingpongReverse };
+    struct Key {
+        float time;
+        Mode mode;
+        int index;
+        float delay;
+    };
+    SequenceTimeline(int slot, const Attachment* attachment, std::vector<Key> keys);
+    // The frame shown `time` seconds in, for a sequence of `count` frames.
+    static int frameAt(const Key& key, float time, int count);
+
+    void apply(Skeleton& skeleton, float time, const MixContext& mix) const override;
+    void addProperties(const SkeletonData& data, std::vector<uint32_t>& out) const override;
+    float getDuration() const override { return _keys.empty() ? 0.0f : _keys.back().time; }
+
+private:
+    int _slot;
+    const Attachment* _attachment; // not owned
+    std::vector<Key> _keys;
+};
+
+// One key of an event timeline: the event's data and this key's values.
+struct SkeletonEvent {
+    const EventData* data = nullptr; // not owned: in the skeleton data
+    float time = 0.0f;
+    int intValue = 0;
+    float floatValue = 0.0f;
+    std::string stringValue;
+    float volume = 1.0f;
+    float balance = 0.0f;
+};
+
+// Events keyed in time; they pose nothing. The animation state fires them.
+class EventTimeline : public SkeletonTimeline {
+public:
+    explicit EventTimeline(std::vector<SkeletonEvent> events);
+    const std::vector<SkeletonEvent>& getEvents() const { return _events; }
+    void apply(Skeleton&, float, const MixContext&) const override {}
+    void addProperties(const SkeletonData&, std::vector<uint32_t>&) const override {}
+    float getDuration() const override { return _events.empty() ? 0.0f : _events.back().time; }
+
+private:
+    std::vector<SkeletonEvent> _events;
+};
+
 class SkeletalAnimation {
 public:
     // `duration` is the time of the last key over every timeline kind in the file,
@@ -184,12 +304,19 @@ public:
 
     // Poses the skeleton at `time` seconds into the animation (neither wrapped nor clamped here).
     void apply(Skeleton& skeleton, float time, const MixContext& mix) const;
+    // Null when the animation keys no events.
+    const EventTimeline* getEvents() const { return _events; }
+    // Physics resets keyed in (from, to] of animation time, applied to the skeleton.
+    void applyPhysicsResets(Skeleton& skeleton, float from, float to) const;
+    bool hasPhysicsResets() const { return !_resets.empty(); }
 
 private:
     std::string _name;
     float _duration;
     std::vector<std::unique_ptr<SkeletonTimeline>> _timelines;
     std::vector<uint32_t> _properties;
+    const EventTimeline* _events = nullptr; // one of _timelines
+    std::vector<const PhysicsResetTimeline*> _resets;
 };
 
 } // namespace engine

@@ -44,12 +44,96 @@ struct Bone {
     }
 };
 
+// The local values a bone's world transform was last made from: its pose, or what
+// the constraints turned it into (kept apart from Bone, which the frame walks often).
+struct BonePose {
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float shearX = 0.0f;
+    float shearY = 0.0f;
+};
+
 struct Slot {
     const SlotData* data = nullptr; // not owned: in the skeleton data
     int bone = 0;
     SkeletonColor color;
     SkeletonColor darkColor;
     const Attachment* attachment = nullptr; // not owned: in the skeleton data; null shows nothing
+    // Deform keys applied to the attachments of `deformSource` (not owned; null: none):
+    // absolute positions for unweighted vertices, offsets for weighted ones.
+    const Attachment* deformSource = nullptr;
+    std::vector<float> deform; // sized once for the slot's largest attachment
+    int deformCount = 0;
+    int sequenceIndex = -1; // -1: the sequence's setup frame
+};
+
+struct IkConstraint {
+    const IkConstraintData* data = nullptr; // not owned
+    float mix = 1.0f;
+    float softness = 0.0f;
+    int bendDirection = 1;
+    bool compress = false;
+    bool stretch = false;
+    bool active = true;
+};
+
+struct TransformConstraint {
+    const TransformConstraintData* data = nullptr; // not owned
+    float mixRotate = 1.0f;
+    float mixX = 1.0f;
+    float mixY = 1.0f;
+    float mixScaleX = 1.0f;
+    float mixScaleY = 1.0f;
+    float mixShearY = 1.0f;
+    bool active = true;
+};
+
+struct PathConstraint {
+    const PathConstraintData* data = nullptr; // not owned
+    float position = 0.0f;
+    float spacing = 0.0f;
+    float mixRotate = 1.0f;
+    float mixX = 1.0f;
+    float mixY = 1.0f;
+    bool active = true;
+};
+
+// A bone moved by a spring: it lags behind where its parents take it (by its
+// inertia, as far as the limit lets it) and springs back (strength per unit of
+// mass; damping 1 comes back without swinging past, 0 swings on; wind and gravity
+// push it along x and down). Stepped at the constraint's fixed step from the
+// skeleton's clock.
+struct PhysicsConstraint {
+    const PhysicsConstraintData* data = nullptr; // not owned
+    float inertia = 1.0f;
+    float strength = 100.0f;
+    float damping = 1.0f;
+    float massInverse = 1.0f;
+    float wind = 0.0f;
+    float gravity = 0.0f;
+    float mix = 1.0f;
+    bool active = true;
+    // The simulation.
+    bool reset = true;
+    float lastTime = 0.0f;
+    float remaining = 0.0f;
+    float ux = 0.0f, uy = 0.0f; // where the bone was taken last step
+    float xOffset = 0.0f, xVelocity = 0.0f;
+    float yOffset = 0.0f, yVelocity = 0.0f;
+    float cx = 0.0f, cy = 0.0f, tx = 0.0f, ty = 0.0f;
+    float rotateOffset = 0.0f, rotateVelocity = 0.0f;
+    float scaleOffset = 0.0f, scaleVelocity = 0.0f;
+};
+
+// How updateWorldTransform treats the physics constraints.
+enum class PhysicsMode {
+    None,   // leaves the bones where the pose puts them
+    Reset,  // starts the simulation again from the pose
+    Update, // steps the simulation up to the skeleton's clock
+    Pose    // shows the simulation's last state without stepping
 };
 
 class Skeleton {
@@ -74,8 +158,45 @@ public:
     void setBonesToSetupPose();
     // Colours, attachments and the drawing order.
     void setSlotsToSetupPose();
-    // Recomputes every bone's transform in the skeleton's space from the local pose.
-    void updateWorldTransform();
+    // Recomputes every bone's transform in the skeleton's space from the local pose,
+    // then applies the constraints in the data's order (each one's bones and those
+    // under them are recomputed after it).
+    void updateWorldTransform(PhysicsMode physics = PhysicsMode::Update);
+    // Bone `bone`'s world transform from the given local values.
+    void updateBone(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX,
+                    float shearY);
+    // Sets a bone's applied local values from its world transform (after a
+    // constraint moved it in the world).
+    void updateAppliedTransform(Bone& bone);
+
+    // False while the bone needs a skin that is not shown (or is under one that
+    // does): it is not updated, and what hangs on it is not drawn.
+    bool isBoneActive(int bone) const { return _active[static_cast<size_t>(bone)] != 0; }
+    BonePose& applied(const Bone& bone) { return _applied[static_cast<size_t>(&bone - _bones.data())]; }
+    const BonePose& applied(const Bone& bone) const
+    {
+        return _applied[static_cast<size_t>(&bone - _bones.data())];
+    }
+
+    // The skeleton's clock, which physics follows: advanced by the node every frame.
+    void update(float delta) { _time += delta; }
+    float getTime() const { return _time; }
+
+    std::vector<IkConstraint>& getIkConstraints() { return _ik; }
+    std::vector<TransformConstraint>& getTransformConstraints() { return _transform; }
+    std::vector<PathConstraint>& getPathConstraints() { return _path; }
+    std::vector<PhysicsConstraint>& getPhysicsConstraints() { return _physics; }
+    const std::vector<PhysicsConstraint>& getPhysicsConstraints() const { return _physics; }
+    // Constraints back to their setup values (physics starts again).
+    void setConstraintsToSetupPose();
+
+    // The attachment's vertices in the skeleton's space (two floats each) for the
+    // slot, deform keys applied: `count` floats from vertex float `start` into `out`.
+    // For regions the four corners. False (and `out` untouched) when it has none.
+    bool computeWorldVertices(int slot, const Attachment& attachment, int start, int count, float* out) const;
+    // The region a slot's attachment shows now (its sequence frame) and that
+    // region's texture coordinates on its page (8 for a region, 2 per vertex for a mesh).
+    const AtlasRegion* currentRegion(const Slot& slot, const Attachment& attachment, const float** uvs) const;
 
     // False (and the skin unchanged) for an unknown name. Slots keep showing the
     // attachments of the same names, now from the new skin where it has them.
@@ -89,8 +210,8 @@ public:
     // The four corners of the slot's region attachment in the skeleton's space, in
     // the order of Attachment::corners; false when the slot shows no region attachment.
     bool computeRegionVertices(int slot, float out[8]) const;
-    // The axis-aligned box around the region attachments in the current pose; an
-    // empty rectangle at the origin when there are none.
+    // The axis-aligned box around what the slots draw in the current pose (regions
+    // and meshes, clipping applied); an empty rectangle at the origin when nothing is drawn.
     Rect computeBounds() const;
 
     // --- bookkeeping of animation mixing (SkeletalAnimation, AnimationState) ---
@@ -105,9 +226,39 @@ public:
     // Moves the property `alpha` of the way back to its mix base; attachments and the
     // drawing order go back to the setup pose.
     void mixTowardBase(uint32_t property, float alpha);
+    // The constraint value a property id names, or null.
+    float* constraintValue(uint32_t property);
 
 private:
+    struct Step {
+        int kind; // 0 IK, 1 transform, 2 path, 3 physics
+        int index;
+    };
+    void updateActive();
+    void applyIk(IkConstraint& c);
+    void applyTransform(TransformConstraint& c);
+    void applyPath(PathConstraint& c);
+    void applyPhysics(PhysicsConstraint& c, PhysicsMode mode);
+    // Recomputes the bones under any bone marked in _moved, marking them in turn.
+    void updateBonesBelowMoved();
+
     std::shared_ptr<const SkeletonData> _data;
+    std::vector<IkConstraint> _ik;
+    std::vector<TransformConstraint> _transform;
+    std::vector<PathConstraint> _path;
+    std::vector<PhysicsConstraint> _physics;
+    std::vector<Step> _steps;       // every constraint, in update order
+    std::vector<BonePose> _applied; // per bone
+    std::vector<char> _moved;       // per bone, scratch of updateWorldTransform
+    std::vector<char> _active;      // per bone, see isBoneActive
+    // Scratch of the path constraint, sized once.
+    std::vector<float> _pathWorld;
+    std::vector<float> _pathCurves;
+    std::vector<float> _pathSpaces;
+    std::vector<float> _pathPositions;
+    std::vector<float> _pathLengths;
+    float _time = 0.0f;
+    bool _allBonesActive = true;
     std::vector<Bone> _bones;
     std::vector<Slot> _slots;
     std::vector<int> _drawOrder;

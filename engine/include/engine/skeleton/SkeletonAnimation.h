@@ -4,8 +4,9 @@
 // (0, 0), so the node's position places the root bone; anchor and content size play
 // no part. Time advances in update(dt), scheduled while the node runs, so pausing the
 // node, the scheduler's targets or the director freezes it; hidden nodes keep
-// animating. Each frame applies the tracks and recomputes the bones' transforms for
-// the renderer (which draws the region attachments; this node draws nothing itself).
+// animating. Each frame advances the skeleton's clock (physics follows it), applies
+// the tracks and recomputes the bones' transforms and constraints; the renderer
+// draws what getDrawData gives (this node makes no drawing call itself).
 //
 // Creation fails (null) when a file is missing, is not JSON or lacks the skeleton
 // structure, with one log line naming the file and the reason. Listeners are called
@@ -16,6 +17,7 @@
 #include "engine/scene/Node.h"
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/Skeleton.h"
+#include "engine/skeleton/SkeletonDrawData.h"
 
 #include <memory>
 #include <string>
@@ -69,10 +71,17 @@ public:
     AnimationState& getState() { return *_state; }
     const SkeletonData& getSkeletonData() const { return _skeleton->getData(); }
     // The setup pose's box in the node's space: the one the file gives, else the
-    // box around the region attachments (else the file's width and height at the origin).
+    // box around what the setup pose draws (else the file's width and height at the origin).
     const Rect& getSkeletonBounds() const { return _setupBounds; }
-    // The setup pose's box in the parent's space, through the node's transform.
+    // The box around what the current pose draws (regions and meshes where their
+    // vertices are, clipping applied), in the parent's space through the node's
+    // transform; the setup box when the pose draws nothing.
     Rect getBoundingBox() const override;
+    // What the current pose draws, built afresh from it (for the renderer).
+    const SkeletonDrawData& getDrawData() const;
+    // Hears every event key the node's animations pass (see AnimationState).
+    void setEventListener(const TrackEventListener& listener);
+    void setTrackEventListener(TrackEntry* entry, const TrackEventListener& listener);
 
     void update(float dt) override;
     void onEnter() override;
@@ -86,6 +95,7 @@ private:
     std::unique_ptr<Skeleton> _skeleton;
     std::unique_ptr<AnimationState> _state;
     Rect _setupBounds;
+    mutable SkeletonDrawData _drawData;
 };
 
 } // namespace engine

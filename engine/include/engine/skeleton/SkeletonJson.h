@@ -4,14 +4,19 @@
 // differ between versions are read in every spelling ("angle"/"value", "transform"/
 // "inherit", "color"/"rgba", 3.7 curve arrays, 3.8 "curve"/"c2".."c4", 4.x curve
 // arrays per channel); keys may omit their time (0) and be empty; unknown fields are
-// ignored. Timelines the engine does not apply (deform, IK, transform, path and
-// physics constraints, events, sequences) still count towards the duration.
+// ignored. Attachments of every kind (regions, meshes weighted or not, linked meshes,
+// bounding boxes, paths, points, clipping, 4.x sequences), the IK, transform, path and
+// 4.2 physics constraints with the skins' lists of them, and their timelines, deform
+// ("deform"/"ffd" in 3.x, "attachments" in 4.x), sequence, draw-order and event
+// timelines are read; 4.2 "inherit" keys only count towards the duration.
 //
 // Text that is not JSON, or that lacks the skeleton structure (an object with at
 // least one bone, every parent and slot bone known), gives null and one log line
 // naming the file and the reason. Smaller faults (an attachment for an unknown slot,
-// a region missing from the atlas, a timeline of an unknown bone) are logged and
-// skipped. Nothing here throws.
+// a region missing from the atlas, a mesh whose vertices, texture coordinates or
+// triangles do not fit together, a linked mesh without its parent, a constraint
+// naming an unknown bone, a timeline of an unknown bone) are logged and skipped.
+// Nothing here throws.
 #pragma once
 
 #include "engine/skeleton/Atlas.h"

@@ -1,0 +1,503 @@
+// The constraints of Skeleton: IK, transform, path and physics, each applied to
+// world transforms already computed, leaving its bones' applied local values in
+// step with what it did so the bones under them follow.
+#include "engine/skeleton/Skeleton.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kRadians = kPi / 180.0f;
+constexpr float kDegrees = 180.0f / kPi;
+// Path curves are measured in this many straight pieces each.
+constexpr int kPathSegments = 10;
+
+float wrap180(float r)
+{
+    r = std::fmod(r, 360.0f);
+    return r > 180.0f ? r - 360.0f : (r < -180.0f ? r + 360.0f : r);
+}
+
+float wrapPi(float r)
+{
+    r = std::fmod(r, 2.0f * kPi);
+    return r > kPi ? r - 2.0f * kPi : (r < -kPi ? r + 2.0f * kPi : r);
+}
+
+void rotateAxes(Bone& bone, float r)
+{
+    const float cs = std::cos(r), sn = std::sin(r);
+    const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+    bone.a = cs * a - sn * c;
+    bone.b = cs * b - sn * d;
+    bone.c = sn * a + cs * c;
+    bone.d = sn * b + cs * d;
+}
+
+// A point of the skeleton's space in the parent's space of `bone` (the space its
+// local x and y are in).
+void toParentSpace(const std::vector<Bone>& bones, const Bone& bone, float wx, float wy, float& x, float& y)
+{
+    if (bone.parent < 0) {
+        x = wx;
+        y = wy;
+        return;
+    }
+    const Bone& p = bones[static_cast<size_t>(bone.parent)];
+    const float det = p.a * p.d - p.b * p.c;
+    const float id = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
+    const float dx = wx - p.worldX, dy = wy - p.worldY;
+    x = (dx * p.d - dy * p.b) * id;
+    y = (dy * p.a - dx * p.c) * id;
+}
+
+// The world angle (degrees) of a direction given in the parent space of `bone`.
+float parentAngle(const std::vector<Bone>& bones, const Bone& bone)
+{
+    if (bone.parent < 0) {
+        return 0.0f;
+    }
+    const Bone& p = bones[static_cast<size_t>(bone.parent)];
+    return std::atan2(p.c, p.a) * kDegrees;
+}
+
+} // namespace
+
+void Skeleton::applyIk(IkConstraint& c)
+{
+    const IkConstraintData& d = *c.data;
+    const Bone& target = _bones[static_cast<size_t>(d.target)];
+    const float alpha = c.mix;
+    if (alpha == 0.0f) {
+        return;
+    }
+    Bone& parent = _bones[static_cast<size_t>(d.bones[0])];
+    if (d.bones.size() == 1) {
+        // Turn the bone's x axis toward the target, in its parent's space.
+        float tx, ty;
+        toParentSpace(_bones, parent, target.worldX, target.worldY, tx, ty);
+        tx -= applied(parent).x;
+        ty -= applied(parent).y;
+        float rotationIk = std::atan2(ty, tx) * kDegrees - applied(parent).shearX - applied(parent).rotation;
+        if (applied(parent).scaleX < 0.0f) {
+            rotationIk += 180.0f;
+        }
+        rotationIk = wrap180(rotationIk);
+        float sx = applied(parent).scaleX, sy = applied(parent).scaleY;
+        if (c.compress || c.stretch) {
+            const float b = parent.data->length * sx;
+            const float dd = std::sqrt(tx * tx + ty * ty);
+            if (((c.compress && dd < b) || (c.stretch && dd > b)) && b > 1e-4f) {
+                const float s = (dd / b - 1.0f) * alpha + 1.0f;
+                sx *= s;
+                if (d.uniform) {
+                    sy *= s;
+                }
+            }
+        }
+        updateBone(parent, applied(parent).x, applied(parent).y,
+                   applied(parent).rotation + rotationIk * alpha, sx, sy, applied(parent).shearX,
+                   applied(parent).shearY);
+        _moved[static_cast<size_t>(d.bones[0])] = 1;
+        return;
+    }
+    // Two bones: the triangle of the parent, the child's origin and the target, its
+    // sides the parent's reach to the child, the child's length and the target's distance.
+    Bone& child = _bones[static_cast<size_t>(d.bones[1])];
+    const float px = parent.worldX, py = parent.worldY;
+    const float l1 = std::hypot(child.worldX - px, child.worldY - py);
+    const float l2 = child.data->length * std::hypot(child.a, child.c);
+    float tx = target.worldX - px, ty = target.worldY - py;
+    float dist = std::hypot(tx, ty);
+    if (l1 < 1e-4f || dist < 1e-4f) {
+        return;
+    }
+    if (c.softness > 0.0f) {
+        // Near full reach the chain slows down instead of snapping straight.
+        const float softStart = l1 + l2 - c.softness;
+        if (dist > softStart) {
+            const float p = std::min(1.0f, (dist - softStart) / (c.softness * 2.0f)) - 1.0f;
+            const float reduced = dist - c.softness * (1.0f - p * p);
+            tx *= reduced / dist;
+            ty *= reduced / dist;
+            dist = reduced;
+        }
+    }
+    float parentScale = 1.0f;
+    if (c.stretch && l2 > 0.0f && dist > l1 + l2) {
+        parentScale = (dist / (l1 + l2) - 1.0f) * alpha + 1.0f;
+    }
+    const float bend = c.bendDirection < 0 ? -1.0f : 1.0f;
+    float cosParent = (dist * dist + l1 * l1 - l2 * l2) / (2.0f * dist * l1);
+    cosParent = std::min(1.0f, std::max(-1.0f, cosParent));
+    float cosJoint = l2 > 0.0f ? (l1 * l1 + l2 * l2 - dist * dist) / (2.0f * l1 * l2) : -1.0f;
+    cosJoint = std::min(1.0f, std::max(-1.0f, cosJoint));
+    const float parentWorld = std::atan2(ty, tx) * kDegrees - bend * std::acos(cosParent) * kDegrees;
+    const float childTurn = bend * (180.0f - std::acos(cosJoint) * kDegrees);
+    // The parent's x axis lies off the line to the child's origin by this much.
+    const float offsetToChild = std::atan2(child.worldY - py, child.worldX - px) * kDegrees -
+                                std::atan2(parent.c, parent.a) * kDegrees;
+    const float parentLocal =
+        wrap180(parentWorld - offsetToChild - parentAngle(_bones, parent) - applied(parent).shearX);
+    const float parentRotation =
+        applied(parent).rotation + wrap180(parentLocal - applied(parent).rotation) * alpha;
+    float sx = applied(parent).scaleX * parentScale;
+    float sy = applied(parent).scaleY * (d.uniform ? parentScale : 1.0f);
+    updateBone(parent, applied(parent).x, applied(parent).y, parentRotation, sx, sy, applied(parent).shearX,
+               applied(parent).shearY);
+    // The child's x axis along the second side, measured against the parent now.
+    const float parentAxis = std::atan2(parent.c, parent.a) * kDegrees;
+    const float childDirection = parentWorld + childTurn;
+    const float childLocal = wrap180(childDirection - parentAxis - applied(child).shearX);
+    const float childRotation =
+        applied(child).rotation + wrap180(childLocal - applied(child).rotation) * alpha;
+    updateBone(child, applied(child).x, applied(child).y, childRotation, applied(child).scaleX,
+               applied(child).scaleY, applied(child).shearX, applied(child).shearY);
+    _moved[static_cast<size_t>(d.bones[0])] = 1;
+    _moved[static_cast<size_t>(d.bones[1])] = 1;
+}
+
+void Skeleton::applyTransform(TransformConstraint& c)
+{
+    const TransformConstraintData& d = *c.data;
+    const Bone& target = _bones[static_cast<size_t>(d.target)];
+    for (int index : d.bones) {
+        Bone& bone = _bones[static_cast<size_t>(index)];
+        _moved[static_cast<size_t>(index)] = 1;
+        if (d.local) {
+            float rotation = applied(bone).rotation, x = applied(bone).x, y = applied(bone).y,
+                  sx = applied(bone).scaleX, sy = applied(bone).scaleY, shearY = applied(bone).shearY;
+            if (d.relative) {
+                rotation += (applied(target).rotation + d.offsetRotation) * c.mixRotate;
+                x += (applied(target).x + d.offsetX) * c.mixX;
+                y += (applied(target).y + d.offsetY) * c.mixY;
+                sx *= ((applied(target).scaleX - 1.0f + d.offsetScaleX) * c.mixScaleX) + 1.0f;
+                sy *= ((applied(target).scaleY - 1.0f + d.offsetScaleY) * c.mixScaleY) + 1.0f;
+                shearY += (applied(target).shearY + d.offsetShearY) * c.mixShearY;
+            } else {
+                rotation += wrap180(applied(target).rotation - rotation + d.offsetRotation) * c.mixRotate;
+                x += (applied(target).x - x + d.offsetX) * c.mixX;
+                y += (applied(target).y - y + d.offsetY) * c.mixY;
+                if (sx != 0.0f) {
+                    sx += (applied(target).scaleX - sx + d.offsetScaleX) * c.mixScaleX;
+                }
+                if (sy != 0.0f) {
+                    sy += (applied(target).scaleY - sy + d.offsetScaleY) * c.mixScaleY;
+                }
+                shearY += wrap180(applied(target).shearY - shearY + d.offsetShearY) * c.mixShearY;
+            }
+            updateBone(bone, x, y, rotation, sx, sy, applied(bone).shearX, shearY);
+            continue;
+        }
+        const float targetAngle = std::atan2(target.c, target.a);
+        if (c.mixRotate != 0.0f) {
+            float r = d.relative ? targetAngle + d.offsetRotation * kRadians
+                                 : targetAngle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadians;
+            rotateAxes(bone, wrapPi(r) * c.mixRotate);
+        }
+        if (c.mixX != 0.0f || c.mixY != 0.0f) {
+            const float wx = target.a * d.offsetX + target.b * d.offsetY + target.worldX;
+            const float wy = target.c * d.offsetX + target.d * d.offsetY + target.worldY;
+            bone.worldX += (d.relative ? wx : wx - bone.worldX) * c.mixX;
+            bone.worldY += (d.relative ? wy : wy - bone.worldY) * c.mixY;
+        }
+        if (c.mixScaleX != 0.0f) {
+            const float s = std::hypot(bone.a, bone.c);
+            const float ts = std::hypot(target.a, target.c);
+            const float f = d.relative
+                                ? (ts - 1.0f + d.offsetScaleX) * c.mixScaleX + 1.0f
+                                : (s > 1e-5f ? (s + (ts - s + d.offsetScaleX) * c.mixScaleX) / s : 1.0f);
+            bone.a *= f;
+            bone.c *= f;
+        }
+        if (c.mixScaleY != 0.0f) {
+            const float s = std::hypot(bone.b, bone.d);
+            const float ts = std::hypot(target.b, target.d);
+            const float f = d.relative
+                                ? (ts - 1.0f + d.offsetScaleY) * c.mixScaleY + 1.0f
+                                : (s > 1e-5f ? (s + (ts - s + d.offsetScaleY) * c.mixScaleY) / s : 1.0f);
+            bone.b *= f;
+            bone.d *= f;
+        }
+        if (c.mixShearY != 0.0f) {
+            const float by = std::atan2(bone.d, bone.b);
+            const float targetShear = std::atan2(target.d, target.b) - targetAngle;
+            float r = d.relative ? targetShear - kPi / 2.0f + d.offsetShearY * kRadians
+                                 : wrapPi(targetShear - (by - std::atan2(bone.c, bone.a))) +
+                                       d.offsetShearY * kRadians;
+            r = by + r * c.mixShearY;
+            const float s = std::hypot(bone.b, bone.d);
+            bone.b = std::cos(r) * s;
+            bone.d = std::sin(r) * s;
+        }
+        updateAppliedTransform(bone);
+    }
+}
+
+namespace {
+
+void bezierPoint(const float* p, float t, float& x, float& y, float& angle)
+{
+    const float u = 1.0f - t;
+    const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
+    x = b0 * p[0] + b1 * p[2] + b2 * p[4] + b3 * p[6];
+    y = b0 * p[1] + b1 * p[3] + b2 * p[5] + b3 * p[7];
+    // The derivative; at a cusp fall back on the chord.
+    float dx = 3.0f * (u * u * (p[2] - p[0]) + 2.0f * u * t * (p[4] - p[2]) + t * t * (p[6] - p[4]));
+    float dy = 3.0f * (u * u * (p[3] - p[1]) + 2.0f * u * t * (p[5] - p[3]) + t * t * (p[7] - p[5]));
+    if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
+        dx = p[6] - p[0];
+        dy = p[7] - p[1];
+    }
+    angle = std::atan2(dy, dx);
+}
+
+} // namespace
+
+void Skeleton::applyPath(PathConstraint& c)
+{
+    const PathConstraintData& d = *c.data;
+    const Slot& slot = _slots[static_cast<size_t>(d.target)];
+    const Attachment* path = slot.attachment;
+    if (!path || path->type != AttachmentType::Path ||
+        (c.mixRotate == 0.0f && c.mixX == 0.0f && c.mixY == 0.0f)) {
+        return;
+    }
+    const int vertexCount = path->vertexCount;
+    const int curveCount = path->closed ? vertexCount / 3 : vertexCount / 3 - 1;
+    if (curveCount <= 0 || static_cast<size_t>(vertexCount) * 2 > _pathWorld.size()) {
+        return;
+    }
+    computeWorldVertices(d.target, *path, 0, vertexCount * 2, _pathWorld.data());
+    // Curve k runs from point k over its out handle and the next point's in handle:
+    // vertices are (in, point, out) triples.
+    float* curves = _pathCurves.data(); // 8 floats per curve
+    const int points = vertexCount / 3;
+    for (int k = 0; k < curveCount; ++k) {
+        const int next = (k + 1) % points;
+        const float* w = _pathWorld.data();
+        float* out = curves + k * 8;
+        out[0] = w[(k * 3 + 1) * 2];
+        out[1] = w[(k * 3 + 1) * 2 + 1];
+        out[2] = w[(k * 3 + 2) * 2];
+        out[3] = w[(k * 3 + 2) * 2 + 1];
+        out[4] = w[(next * 3) * 2];
+        out[5] = w[(next * 3) * 2 + 1];
+        out[6] = w[(next * 3 + 1) * 2];
+        out[7] = w[(next * 3 + 1) * 2 + 1];
+    }
+    // Lengths: measured in world when the path keeps a constant speed, else the
+    // setup lengths the editor wrote.
+    float* lengths = _pathLengths.data(); // per curve: length up to its end, then samples
+    float total = 0.0f;
+    for (int k = 0; k < curveCount; ++k) {
+        float length = 0.0f;
+        if (path->constantSpeed || path->lengths.size() < static_cast<size_t>(curveCount)) {
+            float lx = curves[k * 8], ly = curves[k * 8 + 1];
+            for (int s = 1; s <= kPathSegments; ++s) {
+                float x, y, angle;
+                bezierPoint(curves + k * 8, static_cast<float>(s) / kPathSegments, x, y, angle);
+                length += std::hypot(x - lx, y - ly);
+                lengths[curveCount + k * kPathSegments + s - 1] = total + length;
+                lx = x;
+                ly = y;
+            }
+        } else {
+            length = path->lengths[static_cast<size_t>(k)] -
+                     (k > 0 ? path->lengths[static_cast<size_t>(k) - 1] : 0.0f);
+        }
+        total += length;
+        lengths[k] = total;
+    }
+    if (total <= 0.0f) {
+        return;
+    }
+    const size_t boneCount = d.bones.size();
+    const bool tangents = d.rotateMode == PathRotateMode::Tangent;
+    const size_t spaceCount = tangents ? boneCount : boneCount + 1;
+    float* spaces = _pathSpaces.data();
+    float lengthSum = 0.0f;
+    for (size_t i = 0; i < boneCount; ++i) {
+        const Bone& bone = _bones[static_cast<size_t>(d.bones[i])];
+        lengthSum += bone.data->length * std::hypot(bone.a, bone.c);
+    }
+    spaces[0] = 0.0f;
+    for (size_t i = 1; i < spaceCount; ++i) {
+        const Bone& bone = _bones[static_cast<size_t>(d.bones[i - 1])];
+        const float boneLength = bone.data->length * std::hypot(bone.a, bone.c);
+        switch (d.spacingMode) {
+        case PathSpacingMode::Length:
+            spaces[i] = boneLength + c.spacing;
+            break;
+        case PathSpacingMode::Fixed:
+            spaces[i] = c.spacing;
+            break;
+        case PathSpacingMode::Percent:
+            spaces[i] = c.spacing * total;
+            break;
+        case PathSpacingMode::Proportional:
+            spaces[i] = lengthSum > 0.0f ? c.spacing * total * boneLength / lengthSum : 0.0f;
+            break;
+        }
+    }
+    float* positions = _pathPositions.data(); // x, y, angle per space
+    float distance = d.positionMode == PathPositionMode::Percent ? c.position * total : c.position;
+    for (size_t i = 0; i < spaceCount; ++i) {
+        distance += spaces[i];
+        float at = distance;
+        if (path->closed) {
+            at = std::fmod(at, total);
+            if (at < 0.0f) {
+                at += total;
+            }
+        }
+        float* out = positions + i * 3;
+        // Past the ends an open path goes on straight along its end tangent.
+        const float clamped = std::min(std::max(at, 0.0f), total);
+        int k = 0;
+        while (k + 1 < curveCount && lengths[k] < clamped) {
+            ++k;
+        }
+        const float start = k > 0 ? lengths[k - 1] : 0.0f;
+        const float curveLength = lengths[k] - start;
+        float t = curveLength > 0.0f ? (clamped - start) / curveLength : 0.0f;
+        if (path->constantSpeed || path->lengths.size() < static_cast<size_t>(curveCount)) {
+            // Arc length to curve parameter through the measured pieces.
+            const float* samples = lengths + curveCount + k * kPathSegments;
+            float previous = start;
+            int s = 0;
+            while (s + 1 < kPathSegments && samples[s] < clamped) {
+                previous = samples[s];
+                ++s;
+            }
+            const float piece = samples[s] - previous;
+            t = (static_cast<float>(s) + (piece > 0.0f ? (clamped - previous) / piece : 0.0f)) /
+                kPathSegments;
+        }
+        bezierPoint(curves + k * 8, std::min(std::max(t, 0.0f), 1.0f), out[0], out[1], out[2]);
+        const float beyond = at - clamped;
+        out[0] += std::cos(out[2]) * beyond;
+        out[1] += std::sin(out[2]) * beyond;
+    }
+    for (size_t i = 0; i < boneCount; ++i) {
+        Bone& bone = _bones[static_cast<size_t>(d.bones[i])];
+        _moved[static_cast<size_t>(d.bones[i])] = 1;
+        const float* p = positions + i * 3;
+        bone.worldX += (p[0] - bone.worldX) * c.mixX;
+        bone.worldY += (p[1] - bone.worldY) * c.mixY;
+        if (c.mixRotate != 0.0f) {
+            float angle = p[2];
+            if (!tangents) {
+                const float* q = positions + (i + 1) * 3;
+                const float dx = q[0] - p[0], dy = q[1] - p[1];
+                angle = std::atan2(dy, dx);
+                if (d.rotateMode == PathRotateMode::ChainScale) {
+                    const float length = bone.data->length * std::hypot(bone.a, bone.c);
+                    if (length > 1e-4f) {
+                        const float s = (std::hypot(dx, dy) / length - 1.0f) * c.mixRotate + 1.0f;
+                        bone.a *= s;
+                        bone.c *= s;
+                    }
+                }
+            }
+            const float r = wrapPi(angle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadians);
+            rotateAxes(bone, r * c.mixRotate);
+        }
+        updateAppliedTransform(bone);
+    }
+}
+
+void Skeleton::applyPhysics(PhysicsConstraint& c, PhysicsMode mode)
+{
+    const PhysicsConstraintData& d = *c.data;
+    Bone& bone = _bones[static_cast<size_t>(d.bone)];
+    if (mode == PhysicsMode::None) {
+        return;
+    }
+    if (c.reset || mode == PhysicsMode::Reset) {
+        c.reset = false;
+        c.ux = bone.worldX;
+        c.uy = bone.worldY;
+        c.xOffset = c.xVelocity = c.yOffset = c.yVelocity = 0.0f;
+        c.rotateOffset = c.rotateVelocity = c.scaleOffset = c.scaleVelocity = 0.0f;
+        c.lastTime = _time;
+        c.remaining = 0.0f;
+        return;
+    }
+    const float length = std::max(bone.data->length, 1.0f);
+    if (mode == PhysicsMode::Update) {
+        const float delta = std::max(_time - c.lastTime, 0.0f);
+        c.lastTime = _time;
+        // Where the parents took the bone since the last frame; the bone stays
+        // behind by its inertia, as far as the limit lets it.
+        float mx = bone.worldX - c.ux, my = bone.worldY - c.uy;
+        c.ux = bone.worldX;
+        c.uy = bone.worldY;
+        const float reach = d.limit * std::max(delta, d.step);
+        const float moved = std::hypot(mx, my);
+        if (moved > reach && moved > 0.0f) {
+            mx *= reach / moved;
+            my *= reach / moved;
+        }
+        if (d.x > 0.0f) {
+            c.xOffset -= mx * c.inertia;
+        }
+        if (d.y > 0.0f) {
+            c.yOffset -= my * c.inertia;
+        }
+        if (d.rotate > 0.0f || d.scaleX > 0.0f || d.shearX > 0.0f) {
+            // A move across the bone swings it, one along it stretches it.
+            const float ax = std::atan2(bone.c, bone.a);
+            const float along = mx * std::cos(ax) + my * std::sin(ax);
+            const float across = -mx * std::sin(ax) + my * std::cos(ax);
+            c.rotateOffset -= across / length * c.inertia;
+            c.scaleOffset -= along / length * c.inertia;
+        }
+        c.remaining = std::min(c.remaining + delta, 1.0f);
+        // A spring of stiffness `strength` (per unit of mass) pulls each offset back to
+        // nothing; damping 1 is critical (back without swinging past), 0 none, and
+        // between the two the bone swings less the higher it is.
+        const float stiffness = std::max(c.strength, 0.0f) * std::max(c.massInverse, 0.0f);
+        const float settle = std::exp(-std::max(c.damping, 0.0f) * 2.0f * std::sqrt(stiffness) * d.step);
+        const float m = c.massInverse * d.step;
+        const float wind = c.wind * 100.0f, gravity = -c.gravity * 100.0f;
+        auto spring = [&](float& offset, float& velocity, float force) {
+            velocity = (velocity + (force * m - offset * stiffness * d.step)) * settle;
+            offset += velocity * d.step;
+        };
+        while (c.remaining >= d.step) {
+            c.remaining -= d.step;
+            spring(c.xOffset, c.xVelocity, wind);
+            spring(c.yOffset, c.yVelocity, gravity);
+            spring(c.rotateOffset, c.rotateVelocity, 0.0f);
+            spring(c.scaleOffset, c.scaleVelocity, 0.0f);
+        }
+    }
+    const float mix = c.mix;
+    bone.worldX += c.xOffset * mix * d.x;
+    bone.worldY += c.yOffset * mix * d.y;
+    if (d.rotate > 0.0f) {
+        rotateAxes(bone, c.rotateOffset * mix * d.rotate);
+    }
+    if (d.shearX > 0.0f) {
+        // Only the x axis turns: a shear.
+        const float r = c.rotateOffset * mix * d.shearX;
+        const float cs = std::cos(r), sn = std::sin(r);
+        const float a = bone.a, cc = bone.c;
+        bone.a = cs * a - sn * cc;
+        bone.c = sn * a + cs * cc;
+    }
+    if (d.scaleX > 0.0f) {
+        const float s = 1.0f + c.scaleOffset * mix * d.scaleX;
+        bone.a *= s;
+        bone.c *= s;
+    }
+    _moved[static_cast<size_t>(d.bone)] = 1;
+    updateAppliedTransform(bone);
+}
+
+} // namespace engine
