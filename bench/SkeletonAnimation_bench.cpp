@@ -109,7 +109,8 @@ public:
     std::vector<engine::SkeletonAnimation*> nodes;
 };
 
-void runFrames(benchmark::State& state, Stage& stage)
+// Any stage with a frame(): the allocations of each measured frame are counted.
+template <typename Frames> void runFrames(benchmark::State& state, Frames& stage)
 {
     size_t counted = 0;
     for (auto _ : state) {
@@ -274,17 +275,7 @@ void BM_TenCharactersOneFrameWhileMixing(benchmark::State& state)
     }
     // A first frame grows the draw data's buffers to the pose.
     characters.frame();
-    size_t counted = 0;
-    for (auto _ : state) {
-        allocations = 0;
-        countingAllocations = true;
-        characters.frame();
-        countingAllocations = false;
-        counted += allocations;
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
+    runFrames(state, characters);
     state.counters["vertices"] = static_cast<double>(characters.nodes[0]->getDrawData().getVertexCount());
 }
 BENCHMARK(BM_TenCharactersOneFrameWhileMixing)->Unit(benchmark::kMicrosecond);
