@@ -163,6 +163,29 @@ TEST_F(SkeletonDrawingTest, AnAdditiveSlotAddsItsColourToWhatIsUnderIt)
     EXPECT_TRUE(isGreen(at(120, 75))); // the first's green half alone
 }
 
+TEST_F(SkeletonDrawingTest, ASlotsDarkColourTintsTheDarkPartsOfItsPicture)
+{
+    // Two-colour tint: a texel t becomes dark * (1 - t) + light * t. With a white light
+    // and a blue dark colour, red (1, 0, 0) becomes magenta and green becomes cyan;
+    // the same picture without a dark colour stays red and green.
+    ASSERT_TRUE(show(R"({ "skeleton": { "spine": "4.1.20" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "tinted", "bone": "root", "attachment": "halves", "dark": "0000ff" },
+                   { "name": "plain", "bone": "root", "attachment": "halves" } ],
+        "skins": [ { "name": "default", "attachments": {
+            "tinted": { "halves": { "x": -40, "width": 64, "height": 64 } },
+            "plain": { "halves": { "x": 40, "width": 64, "height": 64 } } } } ] })",
+                     Vec2(100, 75)));
+    draw();
+    const Color4B magenta = at(44, 75);
+    const Color4B cyan = at(76, 75);
+    EXPECT_TRUE(magenta.r > 200 && magenta.g < 50 && magenta.b > 200)
+        << int(magenta.r) << "," << int(magenta.g) << "," << int(magenta.b);
+    EXPECT_TRUE(cyan.r < 50 && cyan.g > 200 && cyan.b > 200)
+        << int(cyan.r) << "," << int(cyan.g) << "," << int(cyan.b);
+    EXPECT_TRUE(isRed(at(124, 75)));
+    EXPECT_TRUE(isGreen(at(156, 75)));
+}
+
 TEST_F(SkeletonDrawingTest, APremultipliedPageIsDrawnAsItsPixelsAreNotMultipliedAgain)
 {
     // halfred.png holds (128, 0, 0, 128) everywhere, premultiplied as its atlas says:

@@ -42,13 +42,13 @@ bool DrawQueue::Batch::overlaps(const Box& box) const
     return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.intersects(box); });
 }
 
-DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend, const Box& box,
+DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend, bool tinted, const Box& box,
                                       int vertexCount)
 {
     const size_t oldest = _used > kLookBack ? _used - kLookBack : 0;
     for (size_t k = _used; k > oldest; --k) {
         Batch& batch = _batches[k - 1];
-        if (batch.texture == texture && batch.blend == blend &&
+        if (batch.texture == texture && batch.blend == blend && batch.tinted == tinted &&
             batch.vertices.size() + static_cast<size_t>(vertexCount) <= kMaxBatchVertices) {
             return batch;
         }
@@ -62,6 +62,7 @@ DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend,
     Batch& batch = _batches[_used++];
     batch.texture = texture;
     batch.blend = blend;
+    batch.tinted = tinted;
     batch.vertices.clear();
     batch.indices.clear();
     batch.boxes.clear();
@@ -70,7 +71,7 @@ DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend,
 }
 
 void DrawQueue::add(uint32_t texture, const BlendState& blend, const Vertex* vertices, int vertexCount,
-                    const uint16_t* indices, int indexCount)
+                    const uint16_t* indices, int indexCount, bool tinted)
 {
     if (vertexCount <= 0 || indexCount <= 0 || static_cast<size_t>(vertexCount) > kMaxBatchVertices) {
         return;
@@ -89,7 +90,7 @@ void DrawQueue::add(uint32_t texture, const BlendState& blend, const Vertex* ver
     box.maxX += 1.0f;
     box.maxY += 1.0f;
 
-    Batch& batch = batchFor(texture, blend, box, vertexCount);
+    Batch& batch = batchFor(texture, blend, tinted && texture != 0, box, vertexCount);
     const auto base = static_cast<uint32_t>(batch.vertices.size());
     batch.vertices.insert(batch.vertices.end(), vertices, vertices + vertexCount);
     for (int i = 0; i < indexCount; ++i) {
@@ -139,6 +140,7 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
     BlendState applied;
     bool blendKnown = false;
     bool texCoords = false;
+    bool darkColors = false;
     for (size_t k = 0; k < _used; ++k) {
         const Batch& batch = _batches[k];
         const size_t count = batch.indices.size();
@@ -155,7 +157,7 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
                 blendKnown = true;
             }
             const bool textured = batch.texture != 0;
-            programs.use(textured, alphaTest, toClip, threshold);
+            programs.use(textured, alphaTest, batch.tinted, toClip, threshold);
             if (textured) {
                 glBindTexture(GL_TEXTURE_2D, batch.texture);
             }
@@ -164,6 +166,11 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
                          : glDisableVertexAttribArray(GLPrograms::kTexCoord);
                 texCoords = textured;
             }
+            if (batch.tinted != darkColors) {
+                batch.tinted ? glEnableVertexAttribArray(GLPrograms::kDarkColor)
+                             : glDisableVertexAttribArray(GLPrograms::kDarkColor);
+                darkColors = batch.tinted;
+            }
             const auto* base = reinterpret_cast<const char*>(firstVertex * sizeof(Vertex));
             glVertexAttribPointer(GLPrograms::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                                   base + offsetof(Vertex, x));
@@ -171,6 +178,10 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
                                   base + offsetof(Vertex, r));
             glVertexAttribPointer(GLPrograms::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                                   base + offsetof(Vertex, u));
+            if (batch.tinted) {
+                glVertexAttribPointer(GLPrograms::kDarkColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                                      base + offsetof(Vertex, dr));
+            }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(firstIndex * sizeof(uint16_t)));
             ++result.drawCalls;
@@ -181,6 +192,9 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
     }
     if (texCoords) {
         glDisableVertexAttribArray(GLPrograms::kTexCoord);
+    }
+    if (darkColors) {
+        glDisableVertexAttribArray(GLPrograms::kDarkColor);
     }
     _used = 0;
     return result;

@@ -27,11 +27,13 @@ class GLPrograms;
 
 class DrawQueue {
 public:
-    // A corner in target pixels with its premultiplied colour, as the shaders read it.
+    // A corner in target pixels with its premultiplied colour, as the shaders read it,
+    // and the dark colour of two-colour tint (premultiplied by the colour's alpha).
     struct Vertex {
         float x, y;
         uint8_t r, g, b, a;
         float u, v;
+        uint8_t dr = 0, dg = 0, db = 0, da = 0;
     };
 
     struct SubmitResult {
@@ -45,9 +47,10 @@ public:
     DrawQueue& operator=(const DrawQueue&) = delete;
 
     // Triangles of `texture` (0: vertex colour only) under `blend`, `indices` three to a
-    // triangle into `vertices`; indices past the vertices are dropped.
+    // triangle into `vertices`; indices past the vertices are dropped. `tinted` draws
+    // them with their dark colours (two-colour tint); only textured triangles can be.
     void add(uint32_t texture, const BlendState& blend, const Vertex* vertices, int vertexCount,
-             const uint16_t* indices, int indexCount);
+             const uint16_t* indices, int indexCount, bool tinted = false);
     // Draws every batch in order with `programs` (`toClip` for the target, the alpha
     // test when `threshold` is below 1) and empties the queue.
     SubmitResult submit(GLPrograms& programs, const float (&toClip)[4], float threshold);
@@ -69,6 +72,7 @@ private:
     struct Batch {
         uint32_t texture = 0;
         BlendState blend;
+        bool tinted = false;
         std::vector<Vertex> vertices;
         std::vector<uint16_t> indices;
         std::vector<Box> boxes; // one per group, until there are too many to test one by one
@@ -76,7 +80,7 @@ private:
         bool overlaps(const Box& box) const;
     };
 
-    Batch& batchFor(uint32_t texture, const BlendState& blend, const Box& box, int vertexCount);
+    Batch& batchFor(uint32_t texture, const BlendState& blend, bool tinted, const Box& box, int vertexCount);
 
     // Batches are kept between runs so their buffers are reused; the first `_used` are live.
     std::vector<Batch> _batches;

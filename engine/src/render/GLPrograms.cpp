@@ -14,14 +14,17 @@ const char* const kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
+attribute vec4 a_dark;
 uniform vec4 u_toClip;
 varying vec4 v_color;
 varying vec2 v_texCoord;
+varying vec4 v_dark;
 void main()
 {
     gl_Position = vec4(a_position * u_toClip.xy + u_toClip.zw, 0.0, 1.0);
     v_color = a_color;
     v_texCoord = a_texCoord;
+    v_dark = a_dark;
 }
 )";
 
@@ -34,16 +37,25 @@ precision mediump float;
 #endif
 varying vec4 v_color;
 varying vec2 v_texCoord;
+varying vec4 v_dark;
 uniform sampler2D u_texture;
 uniform float u_threshold;
 )";
 
-const char* const kFragmentBodies[4] = {
+// Textures are premultiplied, so (t.a - t.rgb) is how dark a texel is, in its alpha:
+// the dark colour (premultiplied by the tint's alpha) fills that, the light one the rest.
+#define STORY_TWO_COLOR                                                                                      \
+    "    vec4 t = texture2D(u_texture, v_texCoord);\n"                                                       \
+    "    vec4 c = vec4(v_dark.rgb * (t.a - t.rgb) + v_color.rgb * t.rgb, t.a * v_color.a);\n"
+
+const char* const kFragmentBodies[6] = {
     "void main() { gl_FragColor = v_color; }\n",
     "void main() { if (v_color.a <= u_threshold) discard; gl_FragColor = v_color; }\n",
     "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * v_color; }\n",
     "void main() { vec4 c = texture2D(u_texture, v_texCoord) * v_color;\n"
     "    if (c.a <= u_threshold) discard; gl_FragColor = c; }\n",
+    "void main() {\n" STORY_TWO_COLOR "    gl_FragColor = c; }\n",
+    "void main() {\n" STORY_TWO_COLOR "    if (c.a <= u_threshold) discard; gl_FragColor = c; }\n",
 };
 
 GLuint compile(GLenum kind, const std::string& source)
@@ -73,6 +85,7 @@ GLuint link(GLuint vertex, GLuint fragment)
     glBindAttribLocation(program, GLPrograms::kPosition, "a_position");
     glBindAttribLocation(program, GLPrograms::kColor, "a_color");
     glBindAttribLocation(program, GLPrograms::kTexCoord, "a_texCoord");
+    glBindAttribLocation(program, GLPrograms::kDarkColor, "a_dark");
     glLinkProgram(program);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -96,7 +109,7 @@ std::unique_ptr<GLPrograms> GLPrograms::create()
         return nullptr;
     }
     bool ok = true;
-    for (int i = 0; i < 4 && ok; ++i) {
+    for (int i = 0; i < kProgramCount && ok; ++i) {
         const GLuint fragment = compile(GL_FRAGMENT_SHADER, std::string(kFragmentHead) + kFragmentBodies[i]);
         Program& p = programs->_programs[i];
         p.id = fragment ? link(vertex, fragment) : 0;
@@ -134,9 +147,9 @@ GLPrograms::~GLPrograms()
     }
 }
 
-void GLPrograms::use(bool textured, bool alphaTest, const float (&toClip)[4], float threshold)
+void GLPrograms::use(bool textured, bool alphaTest, bool tinted, const float (&toClip)[4], float threshold)
 {
-    const int index = (textured ? 2 : 0) + (alphaTest ? 1 : 0);
+    const int index = (textured ? (tinted ? 4 : 2) : 0) + (alphaTest ? 1 : 0);
     const Program& p = _programs[index];
     if (_current != index) {
         glUseProgram(p.id);

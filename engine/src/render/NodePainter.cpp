@@ -215,7 +215,8 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
             vertices[static_cast<size_t>(v)] =
                 DrawVertex{Vec2(in.x, in.y), Vec2(in.u, in.v),
                            Color4B(scaled(nodeColor.r, in.light.r), scaled(nodeColor.g, in.light.g),
-                                   scaled(nodeColor.b, in.light.b), scaled(255, alpha))};
+                                   scaled(nodeColor.b, in.light.b), scaled(255, alpha)),
+                           Color3B(scaled(255, in.dark.r), scaled(255, in.dark.g), scaled(255, in.dark.b))};
         }
         if (!visible) {
             continue;

@@ -277,6 +277,7 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
     Pass& pass = _passes.back();
     const AffineTransform m = pass.worldToPixels * nodeToWorld;
     DrawQueue::Vertex* out = _queue->scratch(vertexCount);
+    bool tinted = false;
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         const Color4B& c = in.color;
@@ -288,7 +289,12 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
                                    premultiplied(c.b, c.a),
                                    c.a,
                                    in.texCoord.x,
-                                   in.texCoord.y};
+                                   in.texCoord.y,
+                                   premultiplied(in.dark.r, c.a),
+                                   premultiplied(in.dark.g, c.a),
+                                   premultiplied(in.dark.b, c.a),
+                                   255};
+        tinted = tinted || in.dark.r != 0 || in.dark.g != 0 || in.dark.b != 0;
     }
     // Only the frame's first run, unclipped, can leave out what a cover hides: what has
     // reached the device already, or lies outside a clip, is not the cover's to hide.
@@ -308,7 +314,7 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         }
         _clearColor = Color4B(0, 0, 0, 255);
     }
-    _queue->add(texture, blend, out, vertexCount, indices, indexCount);
+    _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted);
 }
 
 void Renderer::flush()

@@ -81,11 +81,14 @@ class Scene;
 
 // A corner of a triangle as node drawers hand it over: its place in the node's space,
 // its texture coordinate (0..1, v down from the top row; ignored without a texture)
-// and its colour, straight (tint and opacity).
+// and its colour, straight (tint and opacity). A textured draw may also tint the dark
+// parts of its picture: with two-colour tint a texel t becomes dark * (1 - t) +
+// color * t, so black (the default) leaves the picture as the colour alone makes it.
 struct DrawVertex {
     Vec2 position;
     Vec2 texCoord;
     Color4B color;
+    Color3B dark = Color3B(0, 0, 0);
 };
 
 // The blend modes of skeleton slots (and of anything else that names one).
