@@ -332,6 +332,7 @@ int DesktopApp::run()
         [&events](engine::Scene* scene) { events.scene(SceneDirectory::nameOf(scene)); });
     engine::UserDefault::setWriteObserver(
         [&events](const std::string& key, const std::string& value) { events.setting(key, value); });
+    engine::UserDefault::setFlushObserver([&events](bool ok) { events.flush(ok); });
     // Answers awaited: a headless run keeps to wall time while there are some (below).
     auto awaited = std::make_shared<int>(0);
     engine::HttpClient::setSendObserver([&events, awaited](engine::HttpRequest& request) {

@@ -185,6 +185,14 @@ void EventLog::setting(const std::string& key, const std::string& value)
     }));
 }
 
+void EventLog::flush(bool ok)
+{
+    writeLine(eventLine(frame(), "flush", [&](JsonWriter& out) {
+        out.Key("ok");
+        out.Bool(ok);
+    }));
+}
+
 void EventLog::host(const std::string& method, const Value& argument, const Value& result)
 {
     writeLine(eventLine(frame(), "host", [&](JsonWriter& out) {

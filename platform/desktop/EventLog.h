@@ -54,6 +54,9 @@ public:
     void recordNewSounds();
     // A settings write; `value` as text, "" for a deleted key.
     void setting(const std::string& key, const std::string& value);
+    // A flush of the settings: `ok` when every setting written before it is on disk, so
+    // a crash after this line keeps them; false when they stay pending.
+    void flush(bool ok);
     // A call of the game into the host, with its argument and answer when it has them.
     void host(const std::string& method, const Value& argument = {}, const Value& result = {});
     // A call of the host into the library: a native entry or a lifecycle hook, and who
