@@ -1,0 +1,251 @@
+// The real `story` program killed with SIGKILL at random moments of the story, headless:
+// after each kill the next start must find a readable store holding every setting of
+// the last flush the event log reported, and must play on from it. The kills are spread
+// over a few chains that run in parallel, each with its own folder, fixed seeds and a
+// fixed generator of kill moments, so a failure names the start and frame to replay.
+#include "e2e/HardeningStory.h"
+
+#include "app/SettingsKeys.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using hardening::EventLine;
+using hardening::SettingsLedger;
+using hardening::StoryStart;
+
+constexpr int kChains = 4;
+constexpr int kKillsPerChain = 25; // 100 in all
+// A start that has not ended or been killed by then is stuck.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+
+// When a start dies. Headless, the program runs a thousand frames in a few
+// milliseconds, so a frame picked in advance cannot be hit from outside; the moment is
+// either a point of wall time within the start's run, as a crash comes, or the instant
+// its log shows the n-th setting write, when the commit that follows is under way.
+struct KillMoment {
+    double seconds = -1.0; // after the start; < 0: not by time
+    int setting = -1;      // at the log's setting line of this index; < 0: not by setting
+};
+
+struct StartResult {
+    int exitCode = -1;   // 128 + 9 when killed
+    bool killed = false; // by this test's SIGKILL, not ended by itself
+    double seconds = 0.0;
+    std::vector<EventLine> lines;
+    bool pendingAtDeath = false; // a setting line with no flush line after it
+};
+
+bool isPrivacyScene(const EventLine& line)
+{
+    return line.type == "scene" && line.value == "PrivacyPopupScene";
+}
+
+// Runs one start and kills it at `moment` (never, for the default one). Every line the
+// log holds when the process is gone goes into the ledger.
+StartResult playStart(const std::vector<std::string>& argv, const std::string& folder,
+                      const std::string& events, KillMoment moment, SettingsLedger* ledger)
+{
+    StartResult result;
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t pid = testing_support::startChild(argv, hardening::storyEnvironment(), folder + "out.txt",
+                                                  folder + "err.txt");
+    if (pid < 0) {
+        ADD_FAILURE() << "story did not start";
+        return result;
+    }
+    hardening::EventLogTail tail(events);
+    bool sent = false;
+    int settings = 0;
+    auto take = [&] {
+        for (EventLine& line : tail.readNew()) {
+            if (line.type == "setting" && settings++ == moment.setting && !sent) {
+                ::kill(pid, SIGKILL);
+                sent = true;
+            }
+            if (line.type == "setting" || line.type == "flush") {
+                result.pendingAtDeath = line.type == "setting";
+            }
+            ledger->take(line);
+            result.lines.push_back(std::move(line));
+        }
+    };
+    const auto deadline = begun + kStartTimeout;
+    const auto killAt = begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(moment.seconds));
+    int status = 0;
+    for (;;) {
+        take();
+        const auto now = std::chrono::steady_clock::now();
+        if (!sent && moment.seconds >= 0.0 && now >= killAt) {
+            ::kill(pid, SIGKILL);
+            sent = true;
+        }
+        const pid_t ended = ::waitpid(pid, &status, sent ? 0 : WNOHANG);
+        if (ended == pid) {
+            break;
+        }
+        if (now > deadline) {
+            ADD_FAILURE() << "the start neither ended nor was killed in time";
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // What it wrote between the last look and its death.
+    take();
+    result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// What every start must show in its own log: a store that opened without complaint,
+// and a game that read it. The consent is not asked for again once the log had it
+// flushed, and the sound switch, the game's first write of it, turns the flushed
+// value over (sound is on when none was kept).
+void expectStartPlayedOn(const StartResult& result, const std::string& consent, const std::string& sound)
+{
+    bool switched = false;
+    for (const EventLine& line : result.lines) {
+        if (line.type == "log") {
+            EXPECT_NE(line.value.rfind("UserDefault:", 0), 0u) << "the store complained: " << line.value;
+        }
+        if (consent == "true") {
+            EXPECT_FALSE(isPrivacyScene(line))
+                << "the consent was flushed, yet asked for again at frame " << line.frame;
+        }
+        if (line.type == "setting" && line.key == SettingsKeys::kIsBackSound && !switched) {
+            switched = true;
+            EXPECT_EQ(line.value, sound == "false" ? "true" : "false")
+                << "the sound was switched from the wrong value; the last flush kept \"" << sound << "\"";
+        }
+    }
+}
+
+class HardeningKillTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPlaysOn)
+{
+    const int chain = GetParam();
+    testing_support::ScratchFolder scratch("hardening-kill");
+    const std::string& folder = scratch.path();
+    ASSERT_FALSE(folder.empty());
+    const std::string writable = folder + "writable/";
+    std::filesystem::create_directories(writable);
+    const std::vector<StoryStart> starts = hardening::storyStarts(folder);
+
+    std::mt19937 random(static_cast<unsigned>(2200 + chain));
+    SettingsLedger ledger;
+    // How long each start takes in wall time when it plays to its end, and how many
+    // settings it writes, from its first run.
+    std::vector<double> lengths(starts.size(), -1.0);
+    std::vector<int> writes(starts.size(), 0);
+    int kills = 0;
+    int killsPending = 0;
+    int startsPlayed = 0;
+    int soundSwitches = 0;
+    std::string frames;
+    for (int n = 0; kills < kKillsPerChain; ++n) {
+        ASSERT_LT(n, 3 * kKillsPerChain) << "too few starts were killed before they ended";
+        const size_t which = static_cast<size_t>(n) % starts.size();
+        const StoryStart& start = starts[which];
+        KillMoment moment;
+        if (lengths[which] >= 0.0) {
+            if (random() % 2 == 0 || writes[which] == 0) {
+                moment.seconds = std::uniform_real_distribution<double>(0.0, lengths[which])(random);
+            } else {
+                moment.setting = static_cast<int>(random() % static_cast<unsigned>(writes[which]));
+            }
+        }
+        const unsigned seed = static_cast<unsigned>(chain * 1000 + n);
+        const std::string when = moment.seconds >= 0.0 ? "after " + std::to_string(moment.seconds) + " s"
+                                 : moment.setting >= 0
+                                     ? "at its setting line " + std::to_string(moment.setting)
+                                     : "not killed: played to its end";
+        SCOPED_TRACE("chain " + std::to_string(chain) + ", start " + std::to_string(n) + " (" + start.name +
+                     ", --seed " + std::to_string(seed) + "), " + when);
+        const std::string consent = ledger.flushed(SettingsKeys::kIsCheckPrivacy);
+        const std::string sound = ledger.flushed(SettingsKeys::kIsBackSound);
+        const std::string events = folder + "events-" + std::to_string(n) + ".jsonl";
+        const StartResult result =
+            playStart(hardening::storyArgv(start, writable, events, seed), folder, events, moment, &ledger);
+        ++startsPlayed;
+        soundSwitches +=
+            static_cast<int>(std::count_if(result.lines.begin(), result.lines.end(), [](const EventLine& l) {
+                return l.type == "setting" && l.key == SettingsKeys::kIsBackSound;
+            }));
+        expectStartPlayedOn(result, consent, sound);
+        if (result.killed) {
+            ++kills;
+            killsPending += result.pendingAtDeath ? 1 : 0;
+            frames += " " + std::to_string(result.lines.empty() ? 0 : result.lines.back().frame);
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << testing_support::readTextFile(folder + "err.txt");
+            ASSERT_FALSE(result.lines.empty());
+            EXPECT_EQ(result.lines.back().type, "exit");
+            lengths[which] = result.seconds;
+            writes[which] =
+                static_cast<int>(std::count_if(result.lines.begin(), result.lines.end(),
+                                               [](const EventLine& l) { return l.type == "setting"; }));
+        }
+
+        // What the next start will open, looked at on a copy so that start still finds
+        // the files as the dead process left them.
+        const std::string snapshot = folder + "snapshot-" + std::to_string(n) + "/";
+        std::filesystem::create_directories(snapshot);
+        hardening::copyStore(writable, snapshot);
+        hardening::withStoreIn(snapshot, [&](engine::UserDefault* store) {
+            for (const std::string& failure : ledger.check(store, true)) {
+                ADD_FAILURE() << failure;
+            }
+        });
+        std::filesystem::remove_all(snapshot);
+        std::filesystem::remove(events);
+        if (HasFailure()) {
+            return;
+        }
+    }
+
+    // The story plays on to the end of a start after the last kill, from the title.
+    const std::string events = folder + "events-last.jsonl";
+    const StartResult last =
+        playStart(hardening::storyArgv(starts.front(), writable, events, 4242), folder, events, {}, &ledger);
+    EXPECT_EQ(last.exitCode, 0) << testing_support::readTextFile(folder + "err.txt");
+    expectStartPlayedOn(last, ledger.flushed(SettingsKeys::kIsCheckPrivacy), "");
+    bool title = false;
+    for (const EventLine& line : last.lines) {
+        title = title || (line.type == "scene" && line.value == "MainScene");
+    }
+    EXPECT_TRUE(title);
+    ASSERT_FALSE(last.lines.empty());
+    EXPECT_EQ(last.lines.back().type, "exit");
+    hardening::withStoreIn(writable, [&](engine::UserDefault* store) {
+        for (const std::string& failure : ledger.check(store, false)) {
+            ADD_FAILURE() << failure;
+        }
+        EXPECT_TRUE(store->getBoolForKey(SettingsKeys::kIsCheckPrivacy));
+    });
+    EXPECT_GT(ledger.flushedKeys(), 3u);
+    // The switched sound is what tells a lost flush from a value written again.
+    EXPECT_GE(soundSwitches, 5);
+    std::printf("chain %d: %d kills over %d starts (%d with a setting not yet flushed), %d flushes "
+                "logged, %d sound switches; killed in frames%s\n",
+                chain, kills, startsPlayed, killsPending, ledger.flushesOk(), soundSwitches, frames.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, HardeningKillTest, ::testing::Range(0, kChains));
+
+} // namespace

@@ -1,0 +1,354 @@
+// What the hardening tests share: the story played by the real `story` program, one
+// start at a time, its event log read back as it grows, and a ledger of the settings
+// that log says are on disk, checked against the store the next start opens.
+//
+// The ledger follows the log's `setting` and `flush` lines: every setting written
+// before a flush line with ok true is on disk from then on; settings written after the
+// last such line may or may not be (the process can die between a commit and its line).
+// A store agrees with the ledger when every key holds its last flushed value or one
+// written after it, and holds no key the log never wrote.
+#pragma once
+
+#include "support/ChildProcess.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/store/UserDefault.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hardening {
+
+// One complete line of an event log.
+struct EventLine {
+    uint64_t frame = 0;
+    std::string type;
+    std::string key;   // a setting's key
+    std::string value; // a setting's value, a scene's name, a log line's text
+    bool ok = false;   // a flush's result
+};
+
+// Parses one line; false for a line that is not a whole event object.
+inline bool parseEventLine(const std::string& text, EventLine* line)
+{
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    if (!doc.IsObject() || !doc.HasMember("frame") || !doc["frame"].IsUint64() || !doc.HasMember("type") ||
+        !doc["type"].IsString()) {
+        return false;
+    }
+    auto text_of = [&](const char* key) {
+        return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : std::string();
+    };
+    line->frame = doc["frame"].GetUint64();
+    line->type = doc["type"].GetString();
+    line->key = text_of("key");
+    line->value = line->type == "scene" ? text_of("name")
+                  : line->type == "log" ? text_of("line")
+                                        : text_of("value");
+    line->ok = doc.HasMember("ok") && doc["ok"].IsBool() && doc["ok"].GetBool();
+    return true;
+}
+
+// Reads an event log while its writer runs: each call returns the lines completed since
+// the last one. A line cut off by the writer's death is never returned.
+class EventLogTail {
+public:
+    explicit EventLogTail(std::string path) : _path(std::move(path)) {}
+
+    std::vector<EventLine> readNew()
+    {
+        std::vector<EventLine> lines;
+        std::ifstream in(_path, std::ios::binary);
+        if (!in) {
+            return lines;
+        }
+        in.seekg(static_cast<std::streamoff>(_offset));
+        std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        for (size_t end; (end = chunk.find('\n', start)) != std::string::npos; start = end + 1) {
+            EventLine line;
+            const std::string text = chunk.substr(start, end - start);
+            if (parseEventLine(text, &line)) {
+                lines.push_back(std::move(line));
+            } else {
+                ADD_FAILURE() << _path << ": not an event line: " << text;
+            }
+        }
+        _offset += start;
+        return lines;
+    }
+
+private:
+    std::string _path;
+    size_t _offset = 0;
+};
+
+// The settings an event log says were written and flushed, over any number of starts.
+class SettingsLedger {
+public:
+    void take(const EventLine& line)
+    {
+        if (line.type == "setting") {
+            _unflushed[line.key].push_back(line.value);
+        } else if (line.type == "flush") {
+            ++(line.ok ? _flushesOk : _flushesFailed);
+            if (line.ok) {
+                for (const auto& [key, values] : _unflushed) {
+                    _flushed[key] = values.back();
+                }
+                _unflushed.clear();
+            }
+        }
+    }
+
+    // Failures of `store` to agree (empty when it agrees). With `adopt`, a value written
+    // after the last flush that the store turns out to hold counts as flushed from now
+    // on, and the unflushed rest is forgotten: what a process that died leaves.
+    std::vector<std::string> check(engine::UserDefault* store, bool adopt)
+    {
+        std::vector<std::string> failures;
+        std::set<std::string> keys;
+        for (const auto& [key, value] : _flushed) {
+            keys.insert(key);
+        }
+        for (const auto& [key, values] : _unflushed) {
+            keys.insert(key);
+        }
+        for (const std::string& key : store->getKeys()) {
+            if (keys.count(key) == 0) {
+                failures.push_back("the store holds \"" + key + "\", which the log never wrote");
+            }
+        }
+        std::map<std::string, std::string> held;
+        for (const std::string& key : keys) {
+            std::vector<std::string> allowed;
+            const auto flushed = _flushed.find(key);
+            allowed.push_back(flushed == _flushed.end() ? "" : flushed->second);
+            if (const auto later = _unflushed.find(key); later != _unflushed.end()) {
+                allowed.insert(allowed.end(), later->second.begin(), later->second.end());
+            }
+            bool found = false;
+            for (const std::string& value : allowed) {
+                if (holds(store, key, value)) {
+                    held[key] = value;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                failures.push_back("\"" + key + "\" is \"" + store->getStringForKey(key.c_str(), "(absent)") +
+                                   "\", but its last flushed value was \"" + allowed.front() + "\"");
+            }
+        }
+        if (adopt && failures.empty()) {
+            _flushed = held;
+            _unflushed.clear();
+        }
+        return failures;
+    }
+
+    // The last flushed value of `key`; "" when none.
+    std::string flushed(const std::string& key) const
+    {
+        const auto found = _flushed.find(key);
+        return found == _flushed.end() ? "" : found->second;
+    }
+    int flushesOk() const { return _flushesOk; }
+    int flushesFailed() const { return _flushesFailed; }
+    size_t flushedKeys() const { return _flushed.size(); }
+
+private:
+    // Whether the store holds `value` as the log writes it: "" for absent, "true" and
+    // "false" for a bool, a number in its shortest form (a float's), or the text.
+    static bool holds(engine::UserDefault* store, const std::string& key, const std::string& value)
+    {
+        if (value.empty()) {
+            return !store->hasKey(key.c_str()) || store->getStringForKey(key.c_str()) == "";
+        }
+        if (!store->hasKey(key.c_str())) {
+            return false;
+        }
+        if (value == "true" || value == "false") {
+            return store->getBoolForKey(key.c_str(), value != "true") == (value == "true");
+        }
+        if (store->getStringForKey(key.c_str()) == value) {
+            return true;
+        }
+        char* end = nullptr;
+        const float number = std::strtof(value.c_str(), &end);
+        return end && *end == '\0' &&
+               store->getFloatForKey(key.c_str(), number == 0.0f ? 1.0f : 0.0f) == number;
+    }
+
+    std::map<std::string, std::string> _flushed;
+    std::map<std::string, std::vector<std::string>> _unflushed;
+    int _flushesOk = 0;
+    int _flushesFailed = 0;
+};
+
+// Opens the store kept in `folder` as the game's next start would, runs `use` on it and
+// closes it again. The store's own complaints (a file moved aside, a database that does
+// not open) are failures of the test.
+template <typename Use> void withStoreIn(const std::string& folder, Use&& use)
+{
+    std::vector<std::string> complaints;
+    const int sink = engine::addLogSink([&complaints](const std::string& line) {
+        if (line.rfind("UserDefault:", 0) == 0) {
+            complaints.push_back(line);
+        }
+    });
+    engine::UserDefault::destroyInstance();
+    engine::FileUtils::getInstance()->setWritablePath(folder);
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    EXPECT_TRUE(store->isAvailable()) << folder;
+    use(store);
+    engine::UserDefault::destroyInstance();
+    engine::removeLogSink(sink);
+    for (const std::string& line : complaints) {
+        ADD_FAILURE() << "the store of " << folder << " says: " << line;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
+            << "moved aside: " << entry.path();
+    }
+}
+
+// Copies the store's files (the database and its write-ahead log) from `from` into the
+// empty folder `to`, as a killed process left them: its next start rebuilds the log's
+// index from the log itself, so the shared-memory file is not needed.
+inline void copyStore(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    for (const char* suffix : {"", "-wal"}) {
+        const fs::path file = from + engine::UserDefault::kFileName + suffix;
+        if (fs::exists(file)) {
+            fs::copy_file(file, to + engine::UserDefault::kFileName + suffix,
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+// One start of the story: the program's arguments after the common ones, and how long
+// (in frames of simulated time) it plays before it ends by itself.
+struct StoryStart {
+    std::string name;
+    std::vector<std::string> args;
+    uint64_t frames = 0;
+};
+
+// The common arguments of a start: headless, quiet, the folder, the event log, the seed.
+inline std::vector<std::string> storyArgv(const StoryStart& start, const std::string& writable,
+                                          const std::string& events, unsigned seed)
+{
+    std::vector<std::string> argv = {STORY_EXECUTABLE, "--headless", "--quiet", "--writable",        writable,
+                                     "--events",       events,       "--seed",  std::to_string(seed)};
+    argv.insert(argv.end(), start.args.begin(), start.args.end());
+    return argv;
+}
+
+inline const testing_support::EnvironmentChanges& storyEnvironment()
+{
+    static const testing_support::EnvironmentChanges environment = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                                    {"SDL_AUDIODRIVER", "dummy"}};
+    return environment;
+}
+
+// A script line with its time moved on by `by` seconds; comments and blank lines as they are.
+inline std::string laterBy(const std::string& line, double by)
+{
+    rapidjson::Document doc;
+    doc.Parse(line.c_str());
+    if (!doc.IsObject() || !doc.HasMember("t") || !doc["t"].IsNumber()) {
+        return line;
+    }
+    doc["t"].SetDouble(doc["t"].GetDouble() + by);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
+    doc.Accept(out);
+    return buffer.GetString();
+}
+
+// The story in starts the program can play on its own: the front from the logo (the
+// consent's two rows and its accept button, then the title against the demo server the
+// program starts), then each scene with the script that plays it through. In each
+// scene the child also opens the pause menu, switches the sound and plays on, so one
+// setting changes from start to start: in a habit stage at once (its script comes a
+// second later, the time the game stood still), in the puzzle and the sketch, which
+// open with a picture, at their end. The scripts are written into `folder`.
+inline std::vector<StoryStart> storyStarts(const std::string& folder)
+{
+    auto tap = [](double t, double x, double y) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "{\"t\": %.2f, \"type\": \"touch_began\", \"x\": %g, \"y\": %g}\n"
+                      "{\"t\": %.2f, \"type\": \"touch_ended\", \"x\": %g, \"y\": %g}\n",
+                      t, x, y, t + 0.05, x, y);
+        return std::string(line);
+    };
+    auto seconds = [](double t) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", t);
+        return std::string(text);
+    };
+    const std::string front = folder + "front.jsonl";
+    std::ofstream(front) << tap(1.5, 500, 415) + tap(1.8, 500, 327) + tap(2.2, 640, 229);
+    std::vector<StoryStart> starts = {{"front", {"--script", front, "--seconds", "8"}, 8 * 60}};
+
+    struct Scene {
+        const char* name;
+        const char* script;
+        double seconds; // its end, or its quit line
+        bool switchFirst;
+    };
+    static const Scene kScenes[] = {
+        {"PuzzleGameLayer", "puzzle", 33.0, false},   {"SketchGameLayer", "sketch", 6.0, false},
+        {"WakeupLayer", "habit_wakeup", 26.0, true},  {"WashFaceLayer", "habit_washface", 37.67, true},
+        {"EatLayer", "habit_eat", 16.0, true},        {"BrushTeethLayer", "habit_brush", 22.65, true},
+        {"PoopooLayer", "habit_toilet", 29.65, true},
+    };
+    // The pause menu of a scene 1024 x 614: the option button, then the box's sound and
+    // continue buttons about its middle. The game stands still from the option's
+    // release to the continue's: one second.
+    auto switchSound = [&](double t) {
+        return tap(t, 984, 574) + tap(t + 0.5, 511, 295) + tap(t + 1.0, 604, 307);
+    };
+    constexpr double kStill = 1.0;
+    for (const Scene& scene : kScenes) {
+        std::ifstream original(std::string(STORY_SOURCE_DIR) + "/scripts/" + scene.script + ".jsonl");
+        const std::string path = folder + scene.script + ".jsonl";
+        std::ofstream script(path);
+        if (scene.switchFirst) {
+            script << switchSound(0.3);
+        }
+        for (std::string line; std::getline(original, line);) {
+            if (line.find("\"quit\"") == std::string::npos) {
+                script << (scene.switchFirst ? laterBy(line, kStill) : line) << "\n";
+            }
+        }
+        double end = scene.seconds + 2.0;
+        if (scene.switchFirst) {
+            end += kStill;
+        } else {
+            script << switchSound(scene.seconds + 0.5);
+        }
+        starts.push_back({scene.name,
+                          {"--start", scene.name, "--script", path, "--seconds", seconds(end)},
+                          static_cast<uint64_t>(end * 60.0)});
+    }
+    return starts;
+}
+
+} // namespace hardening
