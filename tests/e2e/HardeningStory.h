@@ -20,6 +20,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +29,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace hardening {
 
@@ -349,6 +354,86 @@ inline std::vector<StoryStart> storyStarts(const std::string& folder)
                           static_cast<uint64_t>(end * 60.0)});
     }
     return starts;
+}
+
+// A start that has not ended or been killed by then is stuck.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+
+// When a start dies. Headless, the program runs a thousand frames in a few
+// milliseconds, so a frame picked in advance cannot be hit from outside; the moment is
+// either a point of wall time within the start's run, as a crash comes, or the instant
+// its log shows the n-th setting write, when the commit that follows is under way.
+struct KillMoment {
+    double seconds = -1.0; // after the start; < 0: not by time
+    int setting = -1;      // at the log's setting line of this index; < 0: not by setting
+};
+
+struct StartResult {
+    int exitCode = -1;   // 128 + 9 when killed
+    bool killed = false; // by this test's SIGKILL, not ended by itself
+    double seconds = 0.0;
+    std::vector<EventLine> lines;
+    bool pendingAtDeath = false; // a setting line with no flush line after it
+};
+
+// Runs one start and kills it at `moment` (never, for the default one). Every line the
+// log holds when the process is gone goes into the ledger.
+inline StartResult playStart(const std::vector<std::string>& argv, const std::string& folder,
+                             const std::string& events, KillMoment moment, SettingsLedger* ledger)
+{
+    StartResult result;
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t pid = testing_support::startChild(argv, hardening::storyEnvironment(), folder + "out.txt",
+                                                  folder + "err.txt");
+    if (pid < 0) {
+        ADD_FAILURE() << "story did not start";
+        return result;
+    }
+    hardening::EventLogTail tail(events);
+    bool sent = false;
+    int settings = 0;
+    auto take = [&] {
+        for (EventLine& line : tail.readNew()) {
+            if (line.type == "setting" && settings++ == moment.setting && !sent) {
+                ::kill(pid, SIGKILL);
+                sent = true;
+            }
+            if (line.type == "setting" || line.type == "flush") {
+                result.pendingAtDeath = line.type == "setting";
+            }
+            ledger->take(line);
+            result.lines.push_back(std::move(line));
+        }
+    };
+    const auto deadline = begun + kStartTimeout;
+    const auto killAt = begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(moment.seconds));
+    int status = 0;
+    for (;;) {
+        take();
+        const auto now = std::chrono::steady_clock::now();
+        if (!sent && moment.seconds >= 0.0 && now >= killAt) {
+            ::kill(pid, SIGKILL);
+            sent = true;
+        }
+        const pid_t ended = ::waitpid(pid, &status, sent ? 0 : WNOHANG);
+        if (ended == pid) {
+            break;
+        }
+        if (now > deadline) {
+            ADD_FAILURE() << "the start neither ended nor was killed in time";
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // What it wrote between the last look and its death.
+    take();
+    result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 } // namespace hardening
