@@ -13,6 +13,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -59,7 +60,11 @@ constexpr ShotDelay kShotDelays[] = {
 constexpr uint64_t kTapFrames = 3;
 // The pause between a child's taps on buttons.
 constexpr double kButtonPause = 0.5;
-constexpr double kPopupLook = 1.0;
+constexpr double kPopupLook = 0.8;
+// The title scene's popups come when the server's answers do, which takes real time;
+// the child's taps there keep to a beat counted from the scene's start, so that a
+// few frames more or less of waiting do not shift the rest of the story.
+constexpr double kTitleBeat = 1.0;
 // The consent rows, then the accept button, by tag on the consent panel's menu.
 constexpr int kPrivacyTaps[] = {2, 3, 8};
 // The title scene: the loading overlay, the popups and their close button, by tag.
@@ -207,6 +212,7 @@ bool Autoplayer::step(uint64_t frame)
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     const std::string name = scene ? SceneDirectory::nameOf(scene) : "";
     watchScene(scene, name);
+    forgetGone(scene);
     watchCards();
     if (_doneFrame) {
         if (frame >= _doneFrame) {
@@ -314,6 +320,23 @@ void Autoplayer::watchScene(engine::Scene* scene, const std::string& name)
     }
 }
 
+void Autoplayer::forgetGone(engine::Scene* scene)
+{
+    if (_tappedPictures.empty() && _seenEndings.empty()) {
+        return;
+    }
+    // A node that has left the graph is freed, and a later one may be made at its
+    // address: only nodes still shown are remembered.
+    std::vector<engine::Node*> all;
+    findAll(
+        scene, [](engine::Node*) { return true; }, &all, 16);
+    std::sort(all.begin(), all.end());
+    const auto gone = [&](engine::Node* node) { return !std::binary_search(all.begin(), all.end(), node); };
+    _tappedPictures.erase(std::remove_if(_tappedPictures.begin(), _tappedPictures.end(), gone),
+                          _tappedPictures.end());
+    _seenEndings.erase(std::remove_if(_seenEndings.begin(), _seenEndings.end(), gone), _seenEndings.end());
+}
+
 void Autoplayer::watchCards()
 {
     const auto& sounds = engine::AudioLog::entries();
@@ -393,7 +416,7 @@ void Autoplayer::playTitle(engine::Node* layer)
         });
         if (close) {
             // A child looks at the popup a moment before closing it.
-            tapNode(close, kPopupLook);
+            tapNode(close, onTitleBeat(kPopupLook));
         }
         return;
     }
@@ -410,8 +433,15 @@ void Autoplayer::playTitle(engine::Node* layer)
     });
     if (start && std::find(_tappedPictures.begin(), _tappedPictures.end(), start) == _tappedPictures.end()) {
         _tappedPictures.push_back(start);
-        tapNode(start);
+        tapNode(start, onTitleBeat(kButtonPause));
     }
+}
+
+double Autoplayer::onTitleBeat(double atLeast) const
+{
+    const double now = EventLog::frameTime(_frame - _sceneFrame);
+    const double beat = std::ceil((now + atLeast) / kTitleBeat) * kTitleBeat;
+    return beat - now;
 }
 
 bool Autoplayer::tapPicture(engine::Node* layer)

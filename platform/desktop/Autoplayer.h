@@ -91,6 +91,7 @@ private:
     void planShot(const std::string& what, const std::string& name);
     void watchScene(engine::Scene* scene, const std::string& name);
     void watchCards();
+    void forgetGone(engine::Scene* scene);
     void decide(engine::Scene* scene, const std::string& name);
     void tapAt(float x, float y, double delay = 0.0);
     void tapNode(engine::Node* node, double delay = 0.0);
@@ -104,6 +105,8 @@ private:
     void playTitle(engine::Node* layer);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     bool tapPicture(engine::Node* layer);
+    // The delay to the title scene's next beat at least `atLeast` seconds from now.
+    double onTitleBeat(double atLeast) const;
 
     Settings _settings;
     EventLog* _events;

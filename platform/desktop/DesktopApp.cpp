@@ -430,6 +430,15 @@ int DesktopApp::run()
         autoplayer = std::make_unique<Autoplayer>(play, &events);
     }
     const uint64_t wallStart = SDL_GetPerformanceCounter();
+    // Strict: the first missing asset ends the run after its frame.
+    auto missing = std::make_shared<std::string>();
+    if (_options.strict) {
+        engine::setMissingAssetHandler([missing](const std::string& kind, const std::string& name) {
+            if (missing->empty()) {
+                *missing = kind + ": " + name;
+            }
+        });
+    }
 
     WindowInput input(&events);
     FramePacer pacer(EventLog::kFrameSeconds);
@@ -453,6 +462,9 @@ int DesktopApp::run()
         }
         director->mainLoop(static_cast<float>(EventLog::kFrameSeconds));
         events.recordNewSounds();
+        if (!missing->empty()) {
+            break;
+        }
 
         std::vector<std::string> files = script.takeShots();
         if (autoplayer) {
@@ -482,6 +494,12 @@ int DesktopApp::run()
     events.setFrame(frame);
 
     int code = 0;
+    if (!missing->empty()) {
+        engine::setMissingAssetHandler(nullptr);
+        std::fprintf(stderr, "story: strict: missing %s\n", missing->c_str());
+        engine::log("story: strict: missing %s", missing->c_str());
+        code = 1;
+    }
     if (autoplayer) {
         const double wall = static_cast<double>(SDL_GetPerformanceCounter() - wallStart) /
                             static_cast<double>(SDL_GetPerformanceFrequency());

@@ -179,6 +179,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
                 return bad("needs SECONDS:FILE");
             }
             result.shots.push_back(shot);
+        } else if (name == "--strict") {
+            if (!flag(&result.strict)) {
+                return false;
+            }
         } else if (name == "--autoplay") {
             if (!flag(&result.autoplay)) {
                 return false;
@@ -263,6 +267,7 @@ std::string usageText(const std::string& program)
            "  --shot-at S:FILE    write the frame at S seconds as a PNG (repeatable)\n"
            "  --script FILE       replay timed inputs (JSON lines; \"shot\" lines take screenshots)\n"
            "  --events FILE       write what the game does (JSON lines)\n"
+           "  --strict            a missing file, sprite frame or animation ends the run (code 1)\n"
            "  --autoplay          play the whole story by itself, as a child would, and print its\n"
            "                      timeline (with --events: \"autoplay\" lines); runs until the replay\n"
            "                      reaches the puzzle scene again\n"
