@@ -52,6 +52,14 @@ struct ShotDelay {
     const char* what;
     double seconds;
 };
+// Scenes with a better moment than the default: mid-drag in the jigsaw, halfway
+// through the rubbing, the habit opening picture faded in, the title before its popups.
+constexpr ShotDelay kSceneShotDelays[] = {
+    {"PuzzleGameLayer", 14.22},
+    {"SketchGameLayer", 2.5},
+    {"GameHabitCharacter", 1.5},
+    {"MainScene", 0.4},
+};
 constexpr ShotDelay kShotDelays[] = {
     {"scene", 0.9}, {"stage", 4.0}, {"ending", 2.5}, {"card", 0.8}, {"popup", 0.6},
 };
@@ -179,8 +187,13 @@ void Autoplayer::planShot(const std::string& what, const std::string& name)
     if (_settings.gallery.empty()) {
         return;
     }
-    for (const ShotDelay& delay : kShotDelays) {
+    for (ShotDelay delay : kShotDelays) {
         if (what == delay.what) {
+            for (const ShotDelay& scene : kSceneShotDelays) {
+                if (what == "scene" && name == scene.what) {
+                    delay.seconds = scene.seconds;
+                }
+            }
             char file[160];
             std::snprintf(file, sizeof file, "%02d-%s-%s.png", ++_shotCount, what.c_str(), name.c_str());
             _shots.push_back({_frame + static_cast<uint64_t>(delay.seconds / EventLog::kFrameSeconds),
