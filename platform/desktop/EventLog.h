@@ -68,6 +68,9 @@ public:
     void key(const std::string& name);
     // An HTTP request the game sent ("GET" or "POST"), as the engine's HTTP client took it.
     void request(const std::string& method, const std::string& url, const std::string& body);
+    // What the autoplayer saw: `what` ("scene", "stage", "ending", "card", "done") and
+    // its `name`; a card also has its `slot` in the stage (from 1) and its `number`.
+    void autoplay(const std::string& what, const std::string& name, int slot = -1, int number = -1);
     // A line of the engine's debug log.
     void logLine(const std::string& line);
     // The process ends with `code`: the last line; the file closes and later calls do nothing.
