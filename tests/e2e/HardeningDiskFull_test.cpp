@@ -84,15 +84,22 @@ private:
     std::string _error;
 };
 
-std::vector<std::string> sceneNames(const StartResult& result)
+// The scenes entered and, in the autoplayed story, each scene, stage and ending the
+// child saw. Not the title's popups: their pictures are downloaded into the writable
+// folder, and a picture that does not fit on the disk is not shown. Nor the cards: the
+// autoplayer hears them, and on the full disk the sound switches were not kept, so the
+// two disks play with the sound set differently.
+std::vector<std::string> storyline(const StartResult& result)
 {
-    std::vector<std::string> names;
+    std::vector<std::string> seen;
     for (const EventLine& line : result.lines) {
-        if (line.type == "scene") {
-            names.push_back(line.value);
+        const bool shown = line.type == "autoplay" && line.value.rfind("popup ", 0) != 0 &&
+                           line.value.rfind("card ", 0) != 0;
+        if (line.type == "scene" || shown) {
+            seen.push_back(line.type + " " + line.value);
         }
     }
-    return names;
+    return seen;
 }
 
 int flushes(const StartResult& result, bool ok)
@@ -134,7 +141,13 @@ TEST(HardeningDiskFullTest, OnANearlyFullDiskTheStoryGoesOnAndNoFlushedSettingIs
     ASSERT_LE(disk.freeBytes(), kFreeBytes);
     const std::string roomy = folder + "roomy/";
     std::filesystem::create_directories(roomy);
-    const std::vector<StoryStart> starts = hardening::storyStarts(folder);
+    // The autoplayed story, each habit stage switching the sound, the story again. Not
+    // strict: the pictures the title downloads do not fit, and the game shows what it
+    // shows for a picture it could not load.
+    const hardening::StoryStarts kinds = hardening::storyStarts(folder, false);
+    std::vector<StoryStart> starts = {kinds.story};
+    starts.insert(starts.end(), kinds.soundSwitches.begin(), kinds.soundSwitches.end());
+    starts.push_back(kinds.story);
 
     SettingsLedger ledger;
     SettingsLedger roomyLedger;
@@ -156,7 +169,7 @@ TEST(HardeningDiskFullTest, OnANearlyFullDiskTheStoryGoesOnAndNoFlushedSettingIs
             hardening::storyArgv(start, roomy, roomyEvents, seed), folder, roomyEvents, {}, &roomyLedger);
         expectPlayedToItsEnd(reference, testing_support::readTextFile(folder + "err.txt"));
         EXPECT_EQ(flushes(reference, false), 0);
-        EXPECT_EQ(sceneNames(full), sceneNames(reference));
+        EXPECT_EQ(storyline(full), storyline(reference));
 
         // What the next start finds, on a copy so that it finds the files as they are.
         const std::string snapshot = folder + "snapshot/";
@@ -181,7 +194,7 @@ TEST(HardeningDiskFullTest, OnANearlyFullDiskTheStoryGoesOnAndNoFlushedSettingIs
     // With room again the store commits at once, and still holds what it held.
     disk.removeFiller();
     const std::string events = folder + "events-room.jsonl";
-    const StartResult after = hardening::playStart(hardening::storyArgv(starts[2], writable, events, 99),
+    const StartResult after = hardening::playStart(hardening::storyArgv(kinds.story, writable, events, 99),
                                                    folder, events, {}, &ledger);
     expectPlayedToItsEnd(after, testing_support::readTextFile(folder + "err.txt"));
     EXPECT_GT(flushes(after, true), 0);

@@ -67,33 +67,48 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
     ASSERT_FALSE(folder.empty());
     const std::string writable = folder + "writable/";
     std::filesystem::create_directories(writable);
-    const std::vector<StoryStart> starts = hardening::storyStarts(folder);
+    // The autoplayed story at every other start, a habit stage that switches the sound
+    // between them.
+    const hardening::StoryStarts starts = hardening::storyStarts(folder, true);
+    std::vector<const StoryStart*> kinds = {&starts.story};
+    for (const StoryStart& stage : starts.soundSwitches) {
+        kinds.push_back(&stage);
+    }
+    auto kindOf = [&](int n) {
+        return n % 2 == 0 ? size_t{0} : 1 + static_cast<size_t>(n / 2) % starts.soundSwitches.size();
+    };
 
     std::mt19937 random(static_cast<unsigned>(2200 + chain));
     SettingsLedger ledger;
-    // How long each start takes in wall time when it plays to its end, and how many
-    // settings it writes, from its first run.
-    std::vector<double> lengths(starts.size(), -1.0);
-    std::vector<int> writes(starts.size(), 0);
+    // How long each kind of start takes in wall time when it plays to its end, and how
+    // many settings it writes, from its first run.
+    std::vector<double> lengths(kinds.size(), -1.0);
+    std::vector<int> writes(kinds.size(), 0);
+    std::vector<int64_t> lastFrames(kinds.size(), 0);
     int kills = 0;
+    int storyKills = 0;
     int killsPending = 0;
     int startsPlayed = 0;
     int soundSwitches = 0;
     std::string frames;
     for (int n = 0; kills < kKillsPerChain; ++n) {
         ASSERT_LT(n, 3 * kKillsPerChain) << "too few starts were killed before they ended";
-        const size_t which = static_cast<size_t>(n) % starts.size();
-        const StoryStart& start = starts[which];
+        const size_t which = kindOf(n);
+        const StoryStart& start = *kinds[which];
         KillMoment moment;
         if (lengths[which] >= 0.0) {
-            if (random() % 2 == 0 || writes[which] == 0) {
+            const unsigned kind = random() % 4;
+            if (kind == 2) {
                 moment.seconds = std::uniform_real_distribution<double>(0.0, lengths[which])(random);
-            } else {
+            } else if (kind == 3 && writes[which] > 0) {
                 moment.setting = static_cast<int>(random() % static_cast<unsigned>(writes[which]));
+            } else {
+                moment.frame = std::uniform_int_distribution<int64_t>(0, lastFrames[which])(random);
             }
         }
         const unsigned seed = static_cast<unsigned>(chain * 1000 + n);
-        const std::string when = moment.seconds >= 0.0 ? "after " + std::to_string(moment.seconds) + " s"
+        const std::string when = moment.frame >= 0       ? "at frame " + std::to_string(moment.frame)
+                                 : moment.seconds >= 0.0 ? "after " + std::to_string(moment.seconds) + " s"
                                  : moment.setting >= 0
                                      ? "at its setting line " + std::to_string(moment.setting)
                                      : "not killed: played to its end";
@@ -112,6 +127,7 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
         expectStartPlayedOn(result, consent, sound);
         if (result.killed) {
             ++kills;
+            storyKills += which == 0 ? 1 : 0;
             killsPending += result.pendingAtDeath ? 1 : 0;
             frames += " " + std::to_string(result.lines.empty() ? 0 : result.lines.back().frame);
         } else {
@@ -119,6 +135,7 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
             ASSERT_FALSE(result.lines.empty());
             EXPECT_EQ(result.lines.back().type, "exit");
             lengths[which] = result.seconds;
+            lastFrames[which] = static_cast<int64_t>(result.lines.back().frame);
             writes[which] =
                 static_cast<int>(std::count_if(result.lines.begin(), result.lines.end(),
                                                [](const EventLine& l) { return l.type == "setting"; }));
@@ -144,14 +161,18 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
     // The story plays on to the end of a start after the last kill, from the title.
     const std::string events = folder + "events-last.jsonl";
     const StartResult last =
-        playStart(hardening::storyArgv(starts.front(), writable, events, 4242), folder, events, {}, &ledger);
+        playStart(hardening::storyArgv(starts.story, writable, events, 4242), folder, events, {}, &ledger);
     EXPECT_EQ(last.exitCode, 0) << testing_support::readTextFile(folder + "err.txt");
     expectStartPlayedOn(last, ledger.flushed(SettingsKeys::kIsCheckPrivacy), "");
-    bool title = false;
+    std::vector<std::string> scenes;
     for (const EventLine& line : last.lines) {
-        title = title || (line.type == "scene" && line.value == "MainScene");
+        if (line.type == "scene") {
+            scenes.push_back(line.value);
+        }
     }
-    EXPECT_TRUE(title);
+    const std::vector<std::string> story = {"LogoScene",       "MainScene",          "PuzzleGameLayer",
+                                            "SketchGameLayer", "GameHabitCharacter", "PuzzleGameLayer"};
+    EXPECT_EQ(scenes, story);
     ASSERT_FALSE(last.lines.empty());
     EXPECT_EQ(last.lines.back().type, "exit");
     hardening::withStoreIn(writable, [&](engine::UserDefault* store) {
@@ -163,9 +184,10 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
     EXPECT_GT(ledger.flushedKeys(), 3u);
     // The switched sound is what tells a lost flush from a value written again.
     EXPECT_GE(soundSwitches, 5);
-    std::printf("chain %d: %d kills over %d starts (%d with a setting not yet flushed), %d flushes "
-                "logged, %d sound switches; killed in frames%s\n",
-                chain, kills, startsPlayed, killsPending, ledger.flushesOk(), soundSwitches, frames.c_str());
+    std::printf("chain %d: %d kills (%d in the autoplayed story) over %d starts, %d with a setting not yet "
+                "flushed; %d flushes logged, %d sound switches; killed in frames%s\n",
+                chain, kills, storyKills, startsPlayed, killsPending, ledger.flushesOk(), soundSwitches,
+                frames.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, HardeningKillTest, ::testing::Range(0, kChains));

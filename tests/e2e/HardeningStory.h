@@ -41,7 +41,7 @@ struct EventLine {
     uint64_t frame = 0;
     std::string type;
     std::string key;   // a setting's key
-    std::string value; // a setting's value, a scene's name, a log line's text
+    std::string value; // a setting's value, a scene's name, what the autoplayer saw, a log line's text
     bool ok = false;   // a flush's result
 };
 
@@ -60,9 +60,15 @@ inline bool parseEventLine(const std::string& text, EventLine* line)
     line->frame = doc["frame"].GetUint64();
     line->type = doc["type"].GetString();
     line->key = text_of("key");
-    line->value = line->type == "scene" ? text_of("name")
-                  : line->type == "log" ? text_of("line")
-                                        : text_of("value");
+    if (line->type == "scene") {
+        line->value = text_of("name");
+    } else if (line->type == "autoplay") {
+        line->value = text_of("what") + " " + text_of("name");
+    } else if (line->type == "log") {
+        line->value = text_of("line");
+    } else {
+        line->value = text_of("value");
+    }
     line->ok = doc.HasMember("ok") && doc["ok"].IsBool() && doc["ok"].GetBool();
     return true;
 }
@@ -286,14 +292,21 @@ inline std::string laterBy(const std::string& line, double by)
     return buffer.GetString();
 }
 
-// The story in starts the program can play on its own: the front from the logo (the
-// consent's two rows and its accept button, then the title against the demo server the
-// program starts), then each scene with the script that plays it through. In each
-// scene the child also opens the pause menu, switches the sound and plays on, so one
-// setting changes from start to start: in a habit stage at once (its script comes a
-// second later, the time the game stood still), in the puzzle and the sketch, which
-// open with a picture, at their end. The scripts are written into `folder`.
-inline std::vector<StoryStart> storyStarts(const std::string& folder)
+// The starts of the hardening runs. The story: the autoplayer plays it whole, from the
+// logo (the consent on a first start, the title against the demo server the program
+// starts) to the replay. Its settings are all written in the front and are the same
+// at every start after the first, so a lost flush would hide behind a value written
+// again; the habit stages, each opened on its own and played by its script, add a
+// setting that changes from start to start: at once the child opens the pause menu,
+// switches the sound and plays on (the script comes a second later, the time the game
+// stood still). The scripts are written into `folder`. With `strict` the story ends at
+// the first file, frame or animation that is missing.
+struct StoryStarts {
+    StoryStart story;
+    std::vector<StoryStart> soundSwitches;
+};
+
+inline StoryStarts storyStarts(const std::string& folder, bool strict)
 {
     auto tap = [](double t, double x, double y) {
         char line[160];
@@ -308,50 +321,41 @@ inline std::vector<StoryStart> storyStarts(const std::string& folder)
         std::snprintf(text, sizeof text, "%.2f", t);
         return std::string(text);
     };
-    const std::string front = folder + "front.jsonl";
-    std::ofstream(front) << tap(1.5, 500, 415) + tap(1.8, 500, 327) + tap(2.2, 640, 229);
-    std::vector<StoryStart> starts = {{"front", {"--script", front, "--seconds", "8"}, 8 * 60}};
+    // Headless and from the logo the autoplayed story takes about 190 s of game time.
+    StoryStarts starts{{"the autoplayed story", {"--autoplay"}, 190 * 60}, {}};
+    if (strict) {
+        starts.story.args.push_back("--strict");
+    }
 
-    struct Scene {
+    struct Stage {
         const char* name;
         const char* script;
-        double seconds; // its end, or its quit line
-        bool switchFirst;
+        double seconds; // its quit line
     };
-    static const Scene kScenes[] = {
-        {"PuzzleGameLayer", "puzzle", 33.0, false},   {"SketchGameLayer", "sketch", 6.0, false},
-        {"WakeupLayer", "habit_wakeup", 26.0, true},  {"WashFaceLayer", "habit_washface", 37.67, true},
-        {"EatLayer", "habit_eat", 16.0, true},        {"BrushTeethLayer", "habit_brush", 22.65, true},
-        {"PoopooLayer", "habit_toilet", 29.65, true},
+    static const Stage kStages[] = {
+        {"WakeupLayer", "habit_wakeup", 26.0},  {"WashFaceLayer", "habit_washface", 37.67},
+        {"EatLayer", "habit_eat", 16.0},        {"BrushTeethLayer", "habit_brush", 22.65},
+        {"PoopooLayer", "habit_toilet", 29.65},
     };
     // The pause menu of a scene 1024 x 614: the option button, then the box's sound and
     // continue buttons about its middle. The game stands still from the option's
     // release to the continue's: one second.
-    auto switchSound = [&](double t) {
-        return tap(t, 984, 574) + tap(t + 0.5, 511, 295) + tap(t + 1.0, 604, 307);
-    };
+    const std::string switchSound = tap(0.3, 984, 574) + tap(0.8, 511, 295) + tap(1.3, 604, 307);
     constexpr double kStill = 1.0;
-    for (const Scene& scene : kScenes) {
-        std::ifstream original(std::string(STORY_SOURCE_DIR) + "/scripts/" + scene.script + ".jsonl");
-        const std::string path = folder + scene.script + ".jsonl";
+    for (const Stage& stage : kStages) {
+        std::ifstream original(std::string(STORY_SOURCE_DIR) + "/scripts/" + stage.script + ".jsonl");
+        const std::string path = folder + stage.script + ".jsonl";
         std::ofstream script(path);
-        if (scene.switchFirst) {
-            script << switchSound(0.3);
-        }
+        script << switchSound;
         for (std::string line; std::getline(original, line);) {
             if (line.find("\"quit\"") == std::string::npos) {
-                script << (scene.switchFirst ? laterBy(line, kStill) : line) << "\n";
+                script << laterBy(line, kStill) << "\n";
             }
         }
-        double end = scene.seconds + 2.0;
-        if (scene.switchFirst) {
-            end += kStill;
-        } else {
-            script << switchSound(scene.seconds + 0.5);
-        }
-        starts.push_back({scene.name,
-                          {"--start", scene.name, "--script", path, "--seconds", seconds(end)},
-                          static_cast<uint64_t>(end * 60.0)});
+        const double end = stage.seconds + kStill + 1.0;
+        starts.soundSwitches.push_back({stage.name,
+                                        {"--start", stage.name, "--script", path, "--seconds", seconds(end)},
+                                        static_cast<uint64_t>(end * 60.0)});
     }
     return starts;
 }
@@ -359,11 +363,14 @@ inline std::vector<StoryStart> storyStarts(const std::string& folder)
 // A start that has not ended or been killed by then is stuck.
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 
-// When a start dies. Headless, the program runs a thousand frames in a few
-// milliseconds, so a frame picked in advance cannot be hit from outside; the moment is
-// either a point of wall time within the start's run, as a crash comes, or the instant
-// its log shows the n-th setting write, when the commit that follows is under way.
+// When a start dies: at the first log line of a simulated frame (the game runs some
+// twenty frames a millisecond headless and its log has lines in most, so the kill
+// lands a few frames later), at a point of wall time within the start's run, as a
+// crash comes (it also reaches the start-up and the shutdown, where the store opens
+// and closes), or the instant its log shows the n-th setting write, while the commit
+// that follows is under way.
 struct KillMoment {
+    int64_t frame = -1;    // at the first line of this frame or later; < 0: not by frame
     double seconds = -1.0; // after the start; < 0: not by time
     int setting = -1;      // at the log's setting line of this index; < 0: not by setting
 };
@@ -394,7 +401,9 @@ inline StartResult playStart(const std::vector<std::string>& argv, const std::st
     int settings = 0;
     auto take = [&] {
         for (EventLine& line : tail.readNew()) {
-            if (line.type == "setting" && settings++ == moment.setting && !sent) {
+            const bool atFrame = moment.frame >= 0 && line.frame >= static_cast<uint64_t>(moment.frame);
+            const bool atSetting = line.type == "setting" && settings++ == moment.setting;
+            if ((atFrame || atSetting) && !sent) {
                 ::kill(pid, SIGKILL);
                 sent = true;
             }
