@@ -473,8 +473,12 @@ int DesktopApp::run()
                 files.push_back(std::move(file));
             }
         }
-        if (_options.drawEveryFrame && !windowed && files.empty() && renderer) {
-            renderer->drawScene(director->getRunningScene());
+        if (_options.drawEveryFrame && !windowed && renderer) {
+            if (files.empty()) {
+                renderer->drawScene(director->getRunningScene());
+            }
+            // Offscreen the frame ends with a flush, where a window swaps.
+            renderer->present();
         }
         for (; nextShot < shots.size() && frameForTime(shots[nextShot].t) <= frame; ++nextShot) {
             files.push_back(shots[nextShot].file);

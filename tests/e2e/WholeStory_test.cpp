@@ -282,4 +282,24 @@ TEST_F(WholeStoryTest, TheSameSeedPlaysTheSameStory)
     EXPECT_EQ(timeline(first), timeline(second));
 }
 
+TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
+{
+    // Without a network the title scene stops at its notice, which only ends the app.
+    const StoryRun offline = story({"--seed", "1", "--offline"});
+    EXPECT_EQ(offline.exitCode, 1);
+    EXPECT_NE(offline.err.find("autoplay: stuck in MainScene since"), std::string::npos) << offline.err;
+    EXPECT_TRUE(offline.ofType("autoplay", "done").empty());
+    ASSERT_FALSE(offline.events.empty());
+    EXPECT_EQ(offline.events.back().number("code"), 1);
+
+    // Gestures that cannot be read stop the run where they were needed.
+    const StoryRun noScripts = story({"--seed", "1", "--autoplay-scripts", folder + "none/"});
+    EXPECT_EQ(noScripts.exitCode, 1);
+    EXPECT_NE(noScripts.err.find("none/puzzle.jsonl: cannot read the script"), std::string::npos)
+        << noScripts.err;
+    const std::vector<std::string> scenes = noScripts.scenes();
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back(), "PuzzleGameLayer");
+}
+
 } // namespace
