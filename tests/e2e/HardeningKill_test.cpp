@@ -1,8 +1,11 @@
-// The real `story` program killed with SIGKILL at random moments of the story, headless:
-// after each kill the next start must find a readable store holding every setting of
-// the last flush the event log reported, and must play on from it. The kills are spread
-// over a few chains that run in parallel, each with its own folder, fixed seeds and a
-// fixed generator of kill moments, so a failure names the start and frame to replay.
+// The real `story` program killed with SIGKILL at random moments of the autoplayed
+// story, headless: after each kill the next start must find a readable store holding
+// every setting of the last flush the event log reported, and must play on from it.
+// Between the stories, a habit stage played by its script switches the sound (and is
+// killed as well), so that a flush lost to a kill cannot hide behind the same value
+// written again. The kills are spread over chains that run in parallel, each with its
+// own folder, fixed seeds and a fixed generator of kill moments, so a failure names the
+// start and the moment to replay.
 #include "e2e/HardeningStory.h"
 
 #include "app/SettingsKeys.h"
@@ -27,8 +30,9 @@ using hardening::SettingsLedger;
 using hardening::StartResult;
 using hardening::StoryStart;
 
-constexpr int kChains = 4;
-constexpr int kKillsPerChain = 25; // 100 in all
+constexpr int kChains = 5;
+// Kills in the autoplayed story: 100 in all. The habit stages between are killed too.
+constexpr int kStoryKillsPerChain = 20;
 bool isPrivacyScene(const EventLine& line)
 {
     return line.type == "scene" && line.value == "PrivacyPopupScene";
@@ -91,8 +95,8 @@ TEST_P(HardeningKillTest, AfterEveryKillTheNextStartFindsEachFlushedSettingAndPl
     int startsPlayed = 0;
     int soundSwitches = 0;
     std::string frames;
-    for (int n = 0; kills < kKillsPerChain; ++n) {
-        ASSERT_LT(n, 3 * kKillsPerChain) << "too few starts were killed before they ended";
+    for (int n = 0; storyKills < kStoryKillsPerChain; ++n) {
+        ASSERT_LT(n, 6 * kStoryKillsPerChain) << "too few starts were killed before they ended";
         const size_t which = kindOf(n);
         const StoryStart& start = *kinds[which];
         KillMoment moment;
