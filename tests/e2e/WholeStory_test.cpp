@@ -302,4 +302,24 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     EXPECT_EQ(scenes.back(), "PuzzleGameLayer");
 }
 
+TEST_F(WholeStoryTest, WithoutAnEventLogTheTimelineIsPrinted)
+{
+    const std::vector<std::string> argv = {STORY_EXECUTABLE, "--autoplay", "--headless", "--strict",
+                                           "--quiet",        "--seed",     "2",          "--writable",
+                                           writable};
+    ASSERT_EQ(testing_support::runChild(argv, {}, folder + "out.txt", folder + "err.txt"), 0)
+        << testing_support::readTextFile(folder + "err.txt");
+    const std::string out = testing_support::readTextFile(folder + "out.txt");
+    for (const char* line :
+         {"    0.017 scene LogoScene\n", " scene PrivacyPopupScene\n", "  stage WakeupLayer\n",
+          "    card 6 of EatLayer: number ", "  ending FinalEnding\n", " scene PuzzleGameLayer\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
+    }
+    // The last line: the story's simulated length against the wall time, and the loops.
+    const size_t total = out.rfind("total: ");
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_NE(out.find(" s of story in ", total), std::string::npos);
+    EXPECT_NE(out.find("(1 loop)\n", total), std::string::npos) << out.substr(total);
+}
+
 } // namespace
