@@ -292,14 +292,15 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     ASSERT_FALSE(offline.events.empty());
     EXPECT_EQ(offline.events.back().number("code"), 1);
 
-    // Gestures that cannot be read stop the run where they were needed.
+    // Gestures that cannot be read stop the run where they were needed: the jigsaw is
+    // played from what it shows, the sketch from its script.
     const StoryRun noScripts = story({"--seed", "1", "--autoplay-scripts", folder + "none/"});
     EXPECT_EQ(noScripts.exitCode, 1);
-    EXPECT_NE(noScripts.err.find("none/puzzle.jsonl: cannot read the script"), std::string::npos)
+    EXPECT_NE(noScripts.err.find("none/sketch.jsonl: cannot read the script"), std::string::npos)
         << noScripts.err;
     const std::vector<std::string> scenes = noScripts.scenes();
     ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.back(), "PuzzleGameLayer");
+    EXPECT_EQ(scenes.back(), "SketchGameLayer");
 }
 
 TEST_F(WholeStoryTest, WithoutAnEventLogTheTimelineIsPrinted)
