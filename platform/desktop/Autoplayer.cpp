@@ -24,15 +24,12 @@ namespace {
 
 using Type = ScriptInput::Type;
 
-// The scenes and stages played with the gestures of a script, and when the gestures
-// start: at the scene's entry, or at a stage's start. A habit stage after the first
-// begins 3 s after it appears (it slides in while the last one fades).
+// The habit stages, played with the gestures of their scripts from the stage's start:
+// at once for the first stage of a habit scene; a later one begins 3 s after it
+// appears (it slides in while the last one fades).
 struct ScriptedPlay {
     const char* name;
     const char* script;
-};
-constexpr ScriptedPlay kScenePlays[] = {
-    {"SketchGameLayer", "sketch.jsonl"},
 };
 constexpr ScriptedPlay kStagePlays[] = {
     {"WakeupLayer", "habit_wakeup.jsonl"}, {"WashFaceLayer", "habit_washface.jsonl"},
@@ -69,6 +66,15 @@ constexpr int kJigsawPictureTag = 999;
 constexpr uint64_t kDragMoveFrames = 2;
 constexpr int kDragMoves = 3;
 constexpr double kJigsawPause = 0.3;
+
+// The sketch: one finger rubs the covered picture row by row, left to right and
+// back, once the cover has begun to fade; rows close enough that the finger's reach
+// overlaps, a move a frame. A picture not yet uncovered after a while is rubbed again.
+constexpr double kSketchStart = 0.5;
+constexpr float kSketchRowGap = 40.0f;
+constexpr float kSketchStep = 28.0f;
+constexpr float kSketchInset = 20.0f;
+constexpr double kSketchRetry = 5.0;
 
 // Taps: down and up two frames apart, as a quick finger.
 constexpr uint64_t kTapFrames = 3;
@@ -280,11 +286,6 @@ void Autoplayer::watchScene(engine::Scene* scene, const std::string& name)
                 }
             }
         }
-        for (const ScriptedPlay& play : kScenePlays) {
-            if (name == play.name) {
-                playScript(play.script, 0.0);
-            }
-        }
         return;
     }
     if (!scene || name != "GameHabitCharacter") {
@@ -389,6 +390,8 @@ void Autoplayer::decide(engine::Scene* scene, const std::string& name)
     } else if (name == "MainScene") {
         playTitle(layer);
     } else if (name == "PuzzleGameLayer" && playJigsaw(scene)) {
+        return;
+    } else if (name == "SketchGameLayer" && playSketch(scene)) {
         return;
     } else {
         tapPicture(layer);
@@ -518,6 +521,47 @@ bool Autoplayer::playJigsaw(engine::Scene* scene)
     _touches.push_back({end, Type::TouchEnded, to.x, to.y});
     // The child looks before the next piece: an idle touch-free wait.
     _idleUntil = end + static_cast<uint64_t>(kJigsawPause / EventLog::kFrameSeconds);
+    return true;
+}
+
+bool Autoplayer::playSketch(engine::Scene* scene)
+{
+    if (_frame - _sceneFrame < static_cast<uint64_t>(kSketchStart / EventLog::kFrameSeconds)) {
+        return true;
+    }
+    engine::Node* sketch = findNode(
+        scene, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
+    if (!sketch) {
+        return false;
+    }
+    // The picture is the second picture of the layer, over its background.
+    engine::Node* picture = nullptr;
+    int pictures = 0;
+    for (engine::Node* child : sketch->getChildren()) {
+        if (dynamic_cast<engine::Sprite*>(child) && ++pictures == 2) {
+            picture = child;
+        }
+    }
+    if (!picture) {
+        return false;
+    }
+    const engine::Size size = picture->getContentSize();
+    const engine::Vec2 low = picture->convertToWorldSpace(engine::Vec2(kSketchInset, kSketchInset));
+    const engine::Vec2 high =
+        picture->convertToWorldSpace(engine::Vec2(size.width - kSketchInset, size.height - kSketchInset));
+    uint64_t at = _frame;
+    bool leftToRight = true;
+    _touches.push_back({at, Type::TouchBegan, low.x, high.y});
+    for (float y = high.y; y >= low.y - kSketchRowGap / 2; y -= kSketchRowGap, leftToRight = !leftToRight) {
+        const float row = std::max(y, low.y);
+        for (float step = 0; step <= high.x - low.x; step += kSketchStep) {
+            const float x = leftToRight ? low.x + step : high.x - step;
+            _touches.push_back({++at, Type::TouchMoved, x, row});
+        }
+    }
+    const Touch last = _touches.back();
+    _touches.push_back({++at, Type::TouchEnded, last.x, last.y});
+    _idleUntil = at + static_cast<uint64_t>(kSketchRetry / EventLog::kFrameSeconds);
     return true;
 }
 

@@ -10,9 +10,9 @@
 // What it knows of each scene is a small strategy (Autoplayer.cpp): tap the consent
 // rows and the accept button, close the title scene's popups and press start, drag
 // the top piece a child sees in the jigsaw's tray to where the part of the picture it
-// shows lies, tap a story picture once it is tappable. The sketch and the habit stages
-// are played with the gestures of their scripts under scripts/ (a table), started
-// when the scene or stage is seen to begin.
+// shows lies, rub the sketch's covered picture row by row, tap a story picture once
+// it is tappable. The habit stages are played with the gestures of their scripts
+// under scripts/ (a table), started when the stage is seen to begin.
 //
 // It watches what the child sees and hears too: each scene and stage entered, each
 // ending picture and each item card (the card sound names its number). That timeline
@@ -107,6 +107,8 @@ private:
     // The jigsaw: the top piece a child sees in the tray, dragged to where the part of
     // the picture it shows lies. False when this is not the jigsaw's moment.
     bool playJigsaw(engine::Scene* scene);
+    // The sketch: rubs the covered picture row by row.
+    bool playSketch(engine::Scene* scene);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     bool tapPicture(engine::Node* layer);
     // The delay to the title scene's next beat at least `atLeast` seconds from now.

@@ -292,15 +292,15 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     ASSERT_FALSE(offline.events.empty());
     EXPECT_EQ(offline.events.back().number("code"), 1);
 
-    // Gestures that cannot be read stop the run where they were needed: the jigsaw is
-    // played from what it shows, the sketch from its script.
+    // Gestures that cannot be read stop the run where they were needed: the mini-games
+    // are played from what they show, the habit stages from their scripts.
     const StoryRun noScripts = story({"--seed", "1", "--autoplay-scripts", folder + "none/"});
     EXPECT_EQ(noScripts.exitCode, 1);
-    EXPECT_NE(noScripts.err.find("none/sketch.jsonl: cannot read the script"), std::string::npos)
+    EXPECT_NE(noScripts.err.find("none/habit_wakeup.jsonl: cannot read the script"), std::string::npos)
         << noScripts.err;
     const std::vector<std::string> scenes = noScripts.scenes();
     ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.back(), "SketchGameLayer");
+    EXPECT_EQ(scenes.back(), "GameHabitCharacter");
 }
 
 TEST_F(WholeStoryTest, WithoutAnEventLogTheTimelineIsPrinted)
