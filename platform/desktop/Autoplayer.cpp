@@ -24,16 +24,12 @@ namespace {
 
 using Type = ScriptInput::Type;
 
-// The scenes and stages played with the gestures of a script, and when the gestures
-// start: at the scene's entry, or at a stage's start. A habit stage after the first
-// begins 3 s after it appears (it slides in while the last one fades).
+// The habit stages, played with the gestures of their scripts from the stage's start:
+// at once for the first stage of a habit scene; a later one begins 3 s after it
+// appears (it slides in while the last one fades).
 struct ScriptedPlay {
     const char* name;
     const char* script;
-};
-constexpr ScriptedPlay kScenePlays[] = {
-    {"PuzzleGameLayer", "puzzle.jsonl"},
-    {"SketchGameLayer", "sketch.jsonl"},
 };
 constexpr ScriptedPlay kStagePlays[] = {
     {"WakeupLayer", "habit_wakeup.jsonl"}, {"WashFaceLayer", "habit_washface.jsonl"},
@@ -55,7 +51,7 @@ struct ShotDelay {
 // Scenes with a better moment than the default: mid-drag in the jigsaw, halfway
 // through the rubbing, the habit opening picture faded in, the title before its popups.
 constexpr ShotDelay kSceneShotDelays[] = {
-    {"PuzzleGameLayer", 14.22},
+    {"PuzzleGameLayer", 5.3},
     {"SketchGameLayer", 2.5},
     {"GameHabitCharacter", 1.5},
     {"MainScene", 0.4},
@@ -63,6 +59,22 @@ constexpr ShotDelay kSceneShotDelays[] = {
 constexpr ShotDelay kShotDelays[] = {
     {"scene", 0.9}, {"stage", 4.0}, {"ending", 2.5}, {"card", 0.8}, {"popup", 0.6},
 };
+
+// The jigsaw: the picture by tag; a drag takes a piece from the tray, carries it in a
+// few moves and lets it go, then the child looks again.
+constexpr int kJigsawPictureTag = 999;
+constexpr uint64_t kDragMoveFrames = 2;
+constexpr int kDragMoves = 3;
+constexpr double kJigsawPause = 0.3;
+
+// The sketch: one finger rubs the covered picture row by row, left to right and
+// back, once the cover has begun to fade; rows close enough that the finger's reach
+// overlaps, a move a frame. A picture not yet uncovered after a while is rubbed again.
+constexpr double kSketchStart = 0.5;
+constexpr float kSketchRowGap = 40.0f;
+constexpr float kSketchStep = 28.0f;
+constexpr float kSketchInset = 20.0f;
+constexpr double kSketchRetry = 5.0;
 
 // Taps: down and up two frames apart, as a quick finger.
 constexpr uint64_t kTapFrames = 3;
@@ -239,7 +251,7 @@ bool Autoplayer::step(uint64_t frame)
                    std::to_string(EventLog::frameTime(_lastProgress)) + " s";
         return false;
     }
-    if (!busy() && scene) {
+    if (!busy() && scene && frame >= _idleUntil) {
         decide(scene, name);
     }
     applyDue();
@@ -272,11 +284,6 @@ void Autoplayer::watchScene(engine::Scene* scene, const std::string& name)
                     _doneFrame = _frame + static_cast<uint64_t>(kLingerSeconds / EventLog::kFrameSeconds);
                     return;
                 }
-            }
-        }
-        for (const ScriptedPlay& play : kScenePlays) {
-            if (name == play.name) {
-                playScript(play.script, 0.0);
             }
         }
         return;
@@ -382,6 +389,10 @@ void Autoplayer::decide(engine::Scene* scene, const std::string& name)
         playPrivacy(layer);
     } else if (name == "MainScene") {
         playTitle(layer);
+    } else if (name == "PuzzleGameLayer" && playJigsaw(scene)) {
+        return;
+    } else if (name == "SketchGameLayer" && playSketch(scene)) {
+        return;
     } else {
         tapPicture(layer);
     }
@@ -448,6 +459,110 @@ void Autoplayer::playTitle(engine::Node* layer)
         _tappedPictures.push_back(start);
         tapNode(start, onTitleBeat(kButtonPause));
     }
+}
+
+bool Autoplayer::playJigsaw(engine::Scene* scene)
+{
+    engine::Node* jigsaw = findNode(
+        scene, [](engine::Node* node) { return className(node) == "Jigsaw_PuzzleLayer"; }, 4);
+    engine::Node* picture = jigsaw ? jigsaw->getChildByTag(kJigsawPictureTag) : nullptr;
+    engine::Node* tray =
+        jigsaw ? findNode(
+                     jigsaw, [](engine::Node* node) { return className(node) == "engine::TableView"; }, 2)
+               : nullptr;
+    if (!picture || !tray || !isShown(tray)) {
+        return false;
+    }
+    // The tray's window on the screen: only the pieces a child can see in it.
+    const engine::Vec2 trayLow = tray->convertToWorldSpace(engine::Vec2::ZERO);
+    const engine::Size traySize = tray->getContentSize();
+    const engine::Rect window(trayLow.x, trayLow.y, traySize.width, traySize.height);
+    std::vector<engine::Node*> cells;
+    findAll(
+        tray, [](engine::Node* node) { return className(node) == "engine::TableViewCell"; }, &cells, 4);
+    engine::Node* best = nullptr;
+    engine::Vec2 from;
+    for (engine::Node* cell : cells) {
+        for (engine::Node* piece : cell->getChildren()) {
+            const engine::Size size = piece->getContentSize();
+            const engine::Vec2 centre =
+                piece->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+            if (!isShown(piece) || !window.containsPoint(centre) || (best && centre.y <= from.y)) {
+                continue;
+            }
+            best = piece;
+            from = centre;
+        }
+    }
+    if (!best) {
+        return true; // nothing to take yet: the tray is filling or moving
+    }
+    // Where the piece goes: the part of the picture it shows lies under its place.
+    engine::Node* cut = findNode(
+        best, [](engine::Node* node) { return className(node) == "engine::ClippingNode"; }, 1);
+    engine::Node* part =
+        cut ? findNode(
+                  cut, [](engine::Node* node) { return dynamic_cast<engine::Sprite*>(node); }, 1)
+            : nullptr;
+    if (!part || part == cut) {
+        return false;
+    }
+    const engine::Size size = best->getContentSize();
+    const engine::Vec2 place =
+        picture->getPosition() + engine::Vec2(size.width / 2, size.height / 2) - part->getPosition();
+    const engine::Vec2 to = jigsaw->convertToWorldSpace(place);
+    _touches.push_back({_frame, Type::TouchBegan, from.x, from.y});
+    for (int i = 1; i <= kDragMoves; ++i) {
+        const engine::Vec2 at = from + (to - from) * (static_cast<float>(i) / kDragMoves);
+        _touches.push_back(
+            {_frame + kDragMoveFrames * static_cast<uint64_t>(i), Type::TouchMoved, at.x, at.y});
+    }
+    const uint64_t end = _frame + kDragMoveFrames * (kDragMoves + 1);
+    _touches.push_back({end, Type::TouchEnded, to.x, to.y});
+    // The child looks before the next piece: an idle touch-free wait.
+    _idleUntil = end + static_cast<uint64_t>(kJigsawPause / EventLog::kFrameSeconds);
+    return true;
+}
+
+bool Autoplayer::playSketch(engine::Scene* scene)
+{
+    if (_frame - _sceneFrame < static_cast<uint64_t>(kSketchStart / EventLog::kFrameSeconds)) {
+        return true;
+    }
+    engine::Node* sketch = findNode(
+        scene, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
+    if (!sketch) {
+        return false;
+    }
+    // The picture is the second picture of the layer, over its background.
+    engine::Node* picture = nullptr;
+    int pictures = 0;
+    for (engine::Node* child : sketch->getChildren()) {
+        if (dynamic_cast<engine::Sprite*>(child) && ++pictures == 2) {
+            picture = child;
+        }
+    }
+    if (!picture) {
+        return false;
+    }
+    const engine::Size size = picture->getContentSize();
+    const engine::Vec2 low = picture->convertToWorldSpace(engine::Vec2(kSketchInset, kSketchInset));
+    const engine::Vec2 high =
+        picture->convertToWorldSpace(engine::Vec2(size.width - kSketchInset, size.height - kSketchInset));
+    uint64_t at = _frame;
+    bool leftToRight = true;
+    _touches.push_back({at, Type::TouchBegan, low.x, high.y});
+    for (float y = high.y; y >= low.y - kSketchRowGap / 2; y -= kSketchRowGap, leftToRight = !leftToRight) {
+        const float row = std::max(y, low.y);
+        for (float step = 0; step <= high.x - low.x; step += kSketchStep) {
+            const float x = leftToRight ? low.x + step : high.x - step;
+            _touches.push_back({++at, Type::TouchMoved, x, row});
+        }
+    }
+    const Touch last = _touches.back();
+    _touches.push_back({++at, Type::TouchEnded, last.x, last.y});
+    _idleUntil = at + static_cast<uint64_t>(kSketchRetry / EventLog::kFrameSeconds);
+    return true;
 }
 
 double Autoplayer::onTitleBeat(double atLeast) const

@@ -7,11 +7,12 @@
 // director's input queue as the window's and a script's do, and into the event log.
 // It never calls the game and never writes to it.
 //
-// What it knows of each scene is a small strategy in a table (Autoplayer.cpp): tap
-// the consent rows and the accept button, close the title scene's popups and press
-// start, tap a story picture once it is tappable; the mini-games and the habit stages
-// are played with the gestures of their scripts under scripts/, started when the
-// scene or stage is seen to begin.
+// What it knows of each scene is a small strategy (Autoplayer.cpp): tap the consent
+// rows and the accept button, close the title scene's popups and press start, drag
+// the top piece a child sees in the jigsaw's tray to where the part of the picture it
+// shows lies, rub the sketch's covered picture row by row, tap a story picture once
+// it is tappable. The habit stages are played with the gestures of their scripts
+// under scripts/ (a table), started when the stage is seen to begin.
 //
 // It watches what the child sees and hears too: each scene and stage entered, each
 // ending picture and each item card (the card sound names its number). That timeline
@@ -103,6 +104,11 @@ private:
     // Strategies of the scenes without a script.
     void playPrivacy(engine::Node* layer);
     void playTitle(engine::Node* layer);
+    // The jigsaw: the top piece a child sees in the tray, dragged to where the part of
+    // the picture it shows lies. False when this is not the jigsaw's moment.
+    bool playJigsaw(engine::Scene* scene);
+    // The sketch: rubs the covered picture row by row.
+    bool playSketch(engine::Scene* scene);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     bool tapPicture(engine::Node* layer);
     // The delay to the title scene's next beat at least `atLeast` seconds from now.
@@ -126,6 +132,7 @@ private:
     std::vector<engine::Node*> _tappedPictures; // of this scene
     std::vector<engine::Node*> _seenEndings;    // of this scene
     int _privacyStep = 0;
+    uint64_t _idleUntil = 0; // no new decision before this frame
     uint64_t _lastProgress = 0;
     int _puzzleScenes = 0;
     int _loopsDone = 0;

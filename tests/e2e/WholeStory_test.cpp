@@ -292,14 +292,35 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     ASSERT_FALSE(offline.events.empty());
     EXPECT_EQ(offline.events.back().number("code"), 1);
 
-    // Gestures that cannot be read stop the run where they were needed.
+    // Gestures that cannot be read stop the run where they were needed: the mini-games
+    // are played from what they show, the habit stages from their scripts.
     const StoryRun noScripts = story({"--seed", "1", "--autoplay-scripts", folder + "none/"});
     EXPECT_EQ(noScripts.exitCode, 1);
-    EXPECT_NE(noScripts.err.find("none/puzzle.jsonl: cannot read the script"), std::string::npos)
+    EXPECT_NE(noScripts.err.find("none/habit_wakeup.jsonl: cannot read the script"), std::string::npos)
         << noScripts.err;
     const std::vector<std::string> scenes = noScripts.scenes();
     ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.back(), "PuzzleGameLayer");
+    EXPECT_EQ(scenes.back(), "GameHabitCharacter");
+}
+
+TEST_F(WholeStoryTest, WithoutAnEventLogTheTimelineIsPrinted)
+{
+    const std::vector<std::string> argv = {STORY_EXECUTABLE, "--autoplay", "--headless", "--strict",
+                                           "--quiet",        "--seed",     "2",          "--writable",
+                                           writable};
+    ASSERT_EQ(testing_support::runChild(argv, {}, folder + "out.txt", folder + "err.txt"), 0)
+        << testing_support::readTextFile(folder + "err.txt");
+    const std::string out = testing_support::readTextFile(folder + "out.txt");
+    for (const char* line :
+         {"    0.017 scene LogoScene\n", " scene PrivacyPopupScene\n", "  stage WakeupLayer\n",
+          "    card 6 of EatLayer: number ", "  ending FinalEnding\n", " scene PuzzleGameLayer\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
+    }
+    // The last line: the story's simulated length against the wall time, and the loops.
+    const size_t total = out.rfind("total: ");
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_NE(out.find(" s of story in ", total), std::string::npos);
+    EXPECT_NE(out.find("(1 loop)\n", total), std::string::npos) << out.substr(total);
 }
 
 } // namespace
