@@ -2,6 +2,7 @@
 
 #include "app/AppConfig.h"
 #include "demo-server/DemoServer.h"
+#include "desktop/Autoplayer.h"
 #include "desktop/Config.h"
 #include "desktop/DesktopHost.h"
 #include "desktop/EventLog.h"
@@ -348,6 +349,7 @@ int DesktopApp::run()
         [&events](engine::Scene* scene) { events.scene(SceneDirectory::nameOf(scene)); });
     engine::UserDefault::setWriteObserver(
         [&events](const std::string& key, const std::string& value) { events.setting(key, value); });
+    engine::UserDefault::setFlushObserver([&events](bool ok) { events.flush(ok); });
     // Answers awaited: a headless run keeps to wall time while there are some (below).
     auto awaited = std::make_shared<int>(0);
     engine::HttpClient::setSendObserver([&events, awaited](engine::HttpRequest& request) {
@@ -388,6 +390,8 @@ int DesktopApp::run()
             std::snprintf(when, sizeof when, "%g", shots.back().t);
             return fail(2, std::string("the shot at ") + when + " s comes after the end of the run");
         }
+    } else if (_options.autoplay) {
+        // The autoplayer ends the run when its story is over.
     } else if (!windowed && !script.hasQuit()) {
         limit =
             std::max({frameForTime(kDefaultSeconds), script.lastFrame() + frameForTime(1.0), lastShot + 1});
@@ -399,7 +403,7 @@ int DesktopApp::run()
         if (!renderer) {
             return fail(1, noWindowMessage());
         }
-    } else if (!shots.empty() || script.hasShots()) {
+    } else if (!shots.empty() || script.hasShots() || !_options.gallery.empty() || _options.drawEveryFrame) {
         engine::Renderer::Settings offscreen;
         renderer = engine::Renderer::create(offscreen);
         if (!renderer) {
@@ -426,6 +430,33 @@ int DesktopApp::run()
         director->replaceScene(scene);
     }
 
+    std::unique_ptr<Autoplayer> autoplayer;
+    if (_options.autoplay) {
+        Autoplayer::Settings play;
+        play.loops = _options.loops;
+        play.scriptFolder =
+            withSlash(_options.scriptFolder.empty() ? STORY_SCRIPT_FOLDER : _options.scriptFolder);
+        play.printTimeline = _options.events.empty();
+        if (!_options.gallery.empty()) {
+            play.gallery = absoluteFolder(_options.gallery);
+            if (!engine::FileUtils::getInstance()->createDirectory(play.gallery)) {
+                HostBridge::install(nullptr);
+                return fail(2, "cannot create the gallery folder '" + play.gallery + "'");
+            }
+        }
+        autoplayer = std::make_unique<Autoplayer>(play, &events);
+    }
+    const uint64_t wallStart = SDL_GetPerformanceCounter();
+    // Strict: the first missing asset ends the run after its frame.
+    auto missing = std::make_shared<std::string>();
+    if (_options.strict) {
+        engine::setMissingAssetHandler([missing](const std::string& kind, const std::string& name) {
+            if (missing->empty()) {
+                *missing = kind + ": " + name;
+            }
+        });
+    }
+
     WindowInput input(&events);
     FramePacer pacer(EventLog::kFrameSeconds);
     size_t nextShot = 0;
@@ -443,10 +474,28 @@ int DesktopApp::run()
         if (!script.applyDue(frame)) {
             break;
         }
+        if (autoplayer && !autoplayer->step(frame)) {
+            break;
+        }
         director->mainLoop(static_cast<float>(EventLog::kFrameSeconds));
         events.recordNewSounds();
+        if (!missing->empty()) {
+            break;
+        }
 
         std::vector<std::string> files = script.takeShots();
+        if (autoplayer) {
+            for (std::string& file : autoplayer->takeShots()) {
+                files.push_back(std::move(file));
+            }
+        }
+        if (_options.drawEveryFrame && !windowed && renderer) {
+            if (files.empty()) {
+                renderer->drawScene(director->getRunningScene());
+            }
+            // Offscreen the frame ends with a flush, where a window swaps.
+            renderer->present();
+        }
         for (; nextShot < shots.size() && frameForTime(shots[nextShot].t) <= frame; ++nextShot) {
             files.push_back(shots[nextShot].file);
         }
@@ -465,13 +514,34 @@ int DesktopApp::run()
     }
     events.setFrame(frame);
 
+    int code = 0;
+    if (!missing->empty()) {
+        engine::setMissingAssetHandler(nullptr);
+        std::fprintf(stderr, "story: strict: missing %s\n", missing->c_str());
+        engine::log("story: strict: missing %s", missing->c_str());
+        code = 1;
+    }
+    if (autoplayer) {
+        const double wall = static_cast<double>(SDL_GetPerformanceCounter() - wallStart) /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+        if (_options.events.empty()) {
+            std::fputs(autoplayer->timeline(wall).c_str(), stdout);
+            std::fflush(stdout);
+        }
+        if (autoplayer->failed()) {
+            std::fprintf(stderr, "story: autoplay: %s\n", autoplayer->failure().c_str());
+            engine::log("story: autoplay: %s", autoplayer->failure().c_str());
+            code = 1;
+        }
+    }
+
     HostBridge::install(nullptr);
     engine::UserDefault::destroyInstance();
     if (windowed) {
         // Closes the sound device while the window is still there.
         engine::AudioBackend::shutdown();
     }
-    return 0;
+    return code;
 }
 
 } // namespace desktop

@@ -6,10 +6,11 @@
 // frame, plays sound through the sound device and takes the mouse (finger 0) and
 // Escape (the back key). Headless (--headless, or when SDL's video driver is the
 // offscreen or dummy one, which have no screen) it runs offscreen without waiting,
-// silently, and draws only the frames it has to write as screenshots. Each frame: the
-// window's input, the host's timed calls, the script's inputs, the director's frame,
-// the frame's sounds to the event log, then the screenshots due (--shot-at and the
-// script's shot lines).
+// silently, and draws only the frames it has to write as screenshots (every frame with
+// --draw-every-frame). Each frame: the window's input, the host's timed calls, the
+// script's inputs, the autoplayer's touches (--autoplay, which then decides when the
+// run ends), the director's frame, the frame's sounds to the event log, then the
+// screenshots due (--shot-at, the script's shot lines and the autoplayer's gallery).
 //
 // One per process: it installs the process-wide scene and settings observers, a log
 // sink and an exit hook, so the event log ends with the exit code however the process

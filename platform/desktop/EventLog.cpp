@@ -175,6 +175,22 @@ void EventLog::recordNewSounds()
     }
 }
 
+void EventLog::autoplay(const std::string& what, const std::string& name, int slot, int number)
+{
+    writeLine(eventLine(frame(), "autoplay", [&](JsonWriter& out) {
+        out.Key("what");
+        writeString(out, what);
+        out.Key("name");
+        writeString(out, name);
+        if (slot >= 0) {
+            out.Key("slot");
+            out.Int(slot);
+            out.Key("number");
+            out.Int(number);
+        }
+    }));
+}
+
 void EventLog::setting(const std::string& key, const std::string& value)
 {
     writeLine(eventLine(frame(), "setting", [&](JsonWriter& out) {
@@ -182,6 +198,14 @@ void EventLog::setting(const std::string& key, const std::string& value)
         writeString(out, key);
         out.Key("value");
         writeString(out, value);
+    }));
+}
+
+void EventLog::flush(bool ok)
+{
+    writeLine(eventLine(frame(), "flush", [&](JsonWriter& out) {
+        out.Key("ok");
+        out.Bool(ok);
     }));
 }
 

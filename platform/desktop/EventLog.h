@@ -54,6 +54,9 @@ public:
     void recordNewSounds();
     // A settings write; `value` as text, "" for a deleted key.
     void setting(const std::string& key, const std::string& value);
+    // A flush of the settings: `ok` when every setting written before it is on disk, so
+    // a crash after this line keeps them; false when they stay pending.
+    void flush(bool ok);
     // A call of the game into the host, with its argument and answer when it has them.
     void host(const std::string& method, const Value& argument = {}, const Value& result = {});
     // A call of the host into the library: a native entry or a lifecycle hook, and who
@@ -65,6 +68,9 @@ public:
     void key(const std::string& name);
     // An HTTP request the game sent ("GET" or "POST"), as the engine's HTTP client took it.
     void request(const std::string& method, const std::string& url, const std::string& body);
+    // What the autoplayer saw: `what` ("scene", "stage", "ending", "card", "done") and
+    // its `name`; a card also has its `slot` in the stage (from 1) and its `number`.
+    void autoplay(const std::string& what, const std::string& name, int slot = -1, int number = -1);
     // A line of the engine's debug log.
     void logLine(const std::string& line);
     // The process ends with `code`: the last line; the file closes and later calls do nothing.

@@ -179,6 +179,42 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
                 return bad("needs SECONDS:FILE");
             }
             result.shots.push_back(shot);
+        } else if (name == "--strict") {
+            if (!flag(&result.strict)) {
+                return false;
+            }
+        } else if (name == "--autoplay") {
+            if (!flag(&result.autoplay)) {
+                return false;
+            }
+        } else if (name == "--loops") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (!parseWhole(value, 1, 1000, &whole)) {
+                return bad("needs a whole number from 1 to 1000");
+            }
+            result.loops = static_cast<int>(whole);
+        } else if (name == "--draw-every-frame") {
+            if (!flag(&result.drawEveryFrame)) {
+                return false;
+            }
+        } else if (name == "--autoplay-scripts") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value.empty()) {
+                return bad("needs a value");
+            }
+            result.scriptFolder = value;
+        } else if (name == "--gallery") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value.empty()) {
+                return bad("needs a value");
+            }
+            result.gallery = value;
         } else if (name == "--list-scenes") {
             if (!flag(&result.listScenes)) {
                 return false;
@@ -195,6 +231,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
             *error = "unknown option \"" + args[i] + "\"";
             return false;
         }
+    }
+    if ((result.loops != 1 || !result.gallery.empty()) && !result.autoplay) {
+        *error = "--loops and --gallery need --autoplay";
+        return false;
     }
     if (sawFrames && sawSeconds) {
         *error = "--frames and --seconds cannot be given together";
@@ -227,6 +267,15 @@ std::string usageText(const std::string& program)
            "  --shot-at S:FILE    write the frame at S seconds as a PNG (repeatable)\n"
            "  --script FILE       replay timed inputs (JSON lines; \"shot\" lines take screenshots)\n"
            "  --events FILE       write what the game does (JSON lines)\n"
+           "  --strict            a missing file, sprite frame or animation ends the run (code 1)\n"
+           "  --autoplay          play the whole story by itself, as a child would, and print its\n"
+           "                      timeline (with --events: \"autoplay\" lines); runs until the replay\n"
+           "                      reaches the puzzle scene again\n"
+           "  --loops N           with --autoplay: play the story N times (default 1)\n"
+           "  --gallery DIR       with --autoplay: a screenshot of each scene, stage and popup in DIR\n"
+           "  --autoplay-scripts DIR  the scripts the autoplayer takes its gestures in the habit\n"
+           "                      stages from (default: the source tree's scripts/)\n"
+           "  --draw-every-frame  headless: draw every frame offscreen, as a window does\n"
            "  --start NAME        open this scene instead of the logo scene (see --list-scenes; also\n"
            "                      ToastBoxShowcase, BlingBlingShowcase: widgets shown for screenshots)\n"
            "  --list-scenes       print the scene names for --start and exit\n"

@@ -37,6 +37,14 @@ struct Options {
     // Offscreen on simulated time, without waiting and without sound; else a window.
     bool headless = false;
     std::vector<ShotRequest> shots; // --shot-at S:FILE, in order
+    // A missing file, sprite frame or animation ends the run with code 1.
+    bool strict = false;
+    bool autoplay = false;    // play the whole story by itself
+    int loops = 1;            // --loops N: stories the autoplayer plays
+    std::string gallery;      // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
+    std::string scriptFolder; // --autoplay-scripts DIR: the stage gestures; empty: the tree's scripts/
+    // Headless: draw every frame offscreen, as a window would (for measuring).
+    bool drawEveryFrame = false;
     bool quiet = false;
     bool help = false;
     bool listScenes = false;

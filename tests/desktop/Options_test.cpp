@@ -88,6 +88,11 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason)
         {{"--assets="}, "needs a value"},
         {{"--offline=yes"}, "takes no value"},
         {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--autoplay", "--loops", "0"}, "whole number from 1 to 1000"},
+        {{"--autoplay", "--loops", "two"}, "whole number from 1 to 1000"},
+        {{"--loops", "2"}, "need --autoplay"},
+        {{"--gallery", "g"}, "need --autoplay"},
+        {{"--autoplay=yes"}, "takes no value"},
         {{"stray"}, "unknown option \"stray\""},
     };
     for (const auto& c : cases) {
@@ -96,4 +101,26 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason)
         EXPECT_FALSE(parseOptions(c.args, &options, &error)) << c.args[0];
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.args[0] << " gave: " << error;
     }
+}
+
+TEST(OptionsTest, TheAutoplayerTakesItsLoopsGalleryAndScripts)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--autoplay", "--loops=3", "--gallery", "g", "--autoplay-scripts", "s/",
+                              "--strict", "--draw-every-frame"},
+                             &options, &error))
+        << error;
+    EXPECT_TRUE(options.autoplay);
+    EXPECT_EQ(options.loops, 3);
+    EXPECT_EQ(options.gallery, "g");
+    EXPECT_EQ(options.scriptFolder, "s/");
+    EXPECT_TRUE(options.strict);
+    EXPECT_TRUE(options.drawEveryFrame);
+
+    Options plain;
+    ASSERT_TRUE(parseOptions({}, &plain, &error));
+    EXPECT_FALSE(plain.autoplay);
+    EXPECT_EQ(plain.loops, 1);
+    EXPECT_FALSE(plain.strict);
 }

@@ -33,6 +33,7 @@ namespace {
 
 UserDefault* s_instance = nullptr;
 UserDefault::WriteObserver s_writeObserver;
+UserDefault::FlushObserver s_flushObserver;
 
 // The write-ahead log makes a commit one append and one sync of the log file, and a
 // process killed at any point leaves either the old or the new values. FULL syncs the
@@ -454,6 +455,15 @@ void UserDefault::logFailure(const char* action, int code)
 
 bool UserDefault::flush()
 {
+    const bool committed = commitPending();
+    if (s_flushObserver) {
+        s_flushObserver(committed);
+    }
+    return committed;
+}
+
+bool UserDefault::commitPending()
+{
     if (!_db) {
         return false;
     }
@@ -576,6 +586,11 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
 void UserDefault::setWriteObserver(WriteObserver observer)
 {
     s_writeObserver = std::move(observer);
+}
+
+void UserDefault::setFlushObserver(FlushObserver observer)
+{
+    s_flushObserver = std::move(observer);
 }
 
 void UserDefault::notifyWrite(const char* key, const std::string& value)

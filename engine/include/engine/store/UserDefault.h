@@ -75,6 +75,10 @@ public:
     // One observer for the process; it outlives instances. Null clears it.
     using WriteObserver = std::function<void(const std::string& key, const std::string& value)>;
     static void setWriteObserver(WriteObserver observer);
+    // Told of every flush and its result, after the commit (or its failure): a log that
+    // records it knows which writes a crash may not take. One for the process, as above.
+    using FlushObserver = std::function<void(bool committed)>;
+    static void setFlushObserver(FlushObserver observer);
 
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
@@ -89,6 +93,8 @@ private:
     ~UserDefault();
 
     void open();
+    // flush without its observer: true when nothing is left pending.
+    bool commitPending();
     OpenResult tryOpen(std::string& reason);
     void close();
     bool moveAside(std::string& movedTo, std::string& error);
