@@ -393,34 +393,38 @@ void Autoplayer::watchCards()
     }
 }
 
+// What the child does in each scene (and habit stage), first match wins; where none
+// applies, or it has nothing to do, a story picture waiting for its tap is tapped.
+const Autoplayer::Strategy Autoplayer::kStrategies[] = {
+    {"PrivacyPopupScene", nullptr, &Autoplayer::playPrivacy},
+    {"MainScene", nullptr, &Autoplayer::playTitle},
+    {"PuzzleGameLayer", nullptr, &Autoplayer::playJigsaw},
+    {"SketchGameLayer", nullptr, &Autoplayer::playSketch},
+    {"GameHabitCharacter", "EatLayer", &Autoplayer::playEating},
+};
+
 void Autoplayer::decide(engine::Scene* scene, const std::string& name)
 {
     engine::Node* layer = scene->getChildren().empty() ? nullptr : scene->getChildren().front();
     if (!layer) {
         return;
     }
-    if (name == "PrivacyPopupScene") {
-        playPrivacy(layer);
-    } else if (name == "MainScene") {
-        playTitle(layer);
-    } else if (name == "PuzzleGameLayer" && playJigsaw(scene)) {
-        return;
-    } else if (name == "SketchGameLayer" && playSketch(scene)) {
-        return;
-    } else if (name == "GameHabitCharacter" && _stage == "EatLayer") {
-        playEating(scene);
-    } else {
-        tapPicture(layer);
+    for (const Strategy& strategy : kStrategies) {
+        if (name == strategy.scene && (!strategy.stage || _stage == strategy.stage) &&
+            (this->*strategy.play)(layer)) {
+            return;
+        }
     }
+    tapPicture(layer);
 }
 
-void Autoplayer::playPrivacy(engine::Node* layer)
+bool Autoplayer::playPrivacy(engine::Node* layer)
 {
     if (_privacyStep >= static_cast<int>(std::size(kPrivacyTaps))) {
-        return;
+        return true;
     }
     if (_frame - _sceneFrame < static_cast<uint64_t>(kButtonPause / EventLog::kFrameSeconds)) {
-        return;
+        return true;
     }
     const int tag = kPrivacyTaps[_privacyStep];
     engine::Node* panel = layer->getChildByTag(1);
@@ -428,19 +432,20 @@ void Autoplayer::playPrivacy(engine::Node* layer)
         findNode(panel, [](engine::Node* node) { return dynamic_cast<engine::Menu*>(node); });
     engine::Node* button = menu ? menu->getChildByTag(tag) : nullptr;
     if (!button) {
-        return;
+        return true;
     }
     tapNode(button);
     _privacyStep += 1;
+    return true;
 }
 
-void Autoplayer::playTitle(engine::Node* layer)
+bool Autoplayer::playTitle(engine::Node* layer)
 {
     if (_frame - _sceneFrame < static_cast<uint64_t>(kButtonPause / EventLog::kFrameSeconds)) {
-        return;
+        return true;
     }
     if (engine::Node* loading = layer->getChildByTag(kLoadingTag); loading && isShown(loading)) {
-        return;
+        return true;
     }
     for (int tag : kPopupTags) {
         engine::Node* popup = layer->getChildByTag(tag);
@@ -458,7 +463,7 @@ void Autoplayer::playTitle(engine::Node* layer)
             // A child looks at the popup a moment before closing it.
             tapNode(close, onTitleBeat(kPopupLook));
         }
-        return;
+        return true;
     }
     engine::Node* start = findNode(layer, [](engine::Node* node) {
         auto* item = dynamic_cast<engine::MenuItem*>(node);
@@ -475,12 +480,13 @@ void Autoplayer::playTitle(engine::Node* layer)
         _tappedPictures.push_back(start);
         tapNode(start, onTitleBeat(kButtonPause));
     }
+    return true;
 }
 
-bool Autoplayer::playJigsaw(engine::Scene* scene)
+bool Autoplayer::playJigsaw(engine::Node* layer)
 {
     engine::Node* jigsaw = findNode(
-        scene, [](engine::Node* node) { return className(node) == "Jigsaw_PuzzleLayer"; }, 4);
+        layer, [](engine::Node* node) { return className(node) == "Jigsaw_PuzzleLayer"; }, 4);
     engine::Node* picture = jigsaw ? jigsaw->getChildByTag(kJigsawPictureTag) : nullptr;
     engine::Node* tray =
         jigsaw ? findNode(
@@ -540,13 +546,13 @@ bool Autoplayer::playJigsaw(engine::Scene* scene)
     return true;
 }
 
-bool Autoplayer::playSketch(engine::Scene* scene)
+bool Autoplayer::playSketch(engine::Node* layer)
 {
     if (_frame - _sceneFrame < static_cast<uint64_t>(kSketchStart / EventLog::kFrameSeconds)) {
         return true;
     }
     engine::Node* sketch = findNode(
-        scene, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
+        layer, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
     if (!sketch) {
         return false;
     }
@@ -581,20 +587,20 @@ bool Autoplayer::playSketch(engine::Scene* scene)
     return true;
 }
 
-void Autoplayer::playEating(engine::Scene* scene)
+bool Autoplayer::playEating(engine::Node* layer)
 {
     if (_frame < _stagePlayFrame) {
-        return;
+        return true;
     }
     engine::Node* stage = findNode(
-        scene, [](engine::Node* node) { return className(node) == "EatLayer"; }, 3);
+        layer, [](engine::Node* node) { return className(node) == "EatLayer"; }, 3);
     engine::Node* character =
         stage
             ? findNode(
                   stage, [](engine::Node* node) { return className(node) == "engine::SkeletonAnimation"; }, 1)
             : nullptr;
     if (!character) {
-        return;
+        return true;
     }
     // The foods still on the table, in front first.
     engine::Node* food = nullptr;
@@ -605,7 +611,7 @@ void Autoplayer::playEating(engine::Scene* scene)
         }
     }
     if (!food) {
-        return;
+        return true;
     }
     const engine::Size size = food->getContentSize();
     const engine::Vec2 from = food->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
@@ -619,6 +625,7 @@ void Autoplayer::playEating(engine::Scene* scene)
     const uint64_t end = _frame + kSpoonMoveFrames * (kSpoonMoves + 1);
     _touches.push_back({end, Type::TouchEnded, mouth.x, mouth.y});
     _idleUntil = end + static_cast<uint64_t>(kBitePause / EventLog::kFrameSeconds);
+    return true;
 }
 
 double Autoplayer::onTitleBeat(double atLeast) const

@@ -103,19 +103,28 @@ private:
     bool busy() const { return _next < _touches.size(); }
 
     // Strategies of the scenes without a script.
-    void playPrivacy(engine::Node* layer);
-    void playTitle(engine::Node* layer);
+    // Each is given the scene's layer; true when it has dealt with the frame (acted, or
+    // is waiting for its moment), false when a story picture may be tapped instead.
+    bool playPrivacy(engine::Node* layer);
+    bool playTitle(engine::Node* layer);
     // The jigsaw: the top piece a child sees in the tray, dragged to where the part of
     // the picture it shows lies. False when this is not the jigsaw's moment.
-    bool playJigsaw(engine::Scene* scene);
+    bool playJigsaw(engine::Node* layer);
     // The sketch: rubs the covered picture row by row.
-    bool playSketch(engine::Scene* scene);
+    bool playSketch(engine::Node* layer);
     // The eating stage: a bite of the front food on the table at a time.
-    void playEating(engine::Scene* scene);
+    bool playEating(engine::Node* layer);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     bool tapPicture(engine::Node* layer);
     // The delay to the title scene's next beat at least `atLeast` seconds from now.
     double onTitleBeat(double atLeast) const;
+
+    struct Strategy {
+        const char* scene;
+        const char* stage; // null: any
+        bool (Autoplayer::*play)(engine::Node* layer);
+    };
+    static const Strategy kStrategies[];
 
     Settings _settings;
     EventLog* _events;
