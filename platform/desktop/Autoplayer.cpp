@@ -24,7 +24,8 @@ namespace {
 
 using Type = ScriptInput::Type;
 
-// The habit stages, played with the gestures of their scripts from the stage's start:
+// The habit stages, played with the gestures of their scripts (none: from what the
+// stage shows) from the stage's start:
 // at once for the first stage of a habit scene; a later one begins 3 s after it
 // appears (it slides in while the last one fades).
 struct ScriptedPlay {
@@ -32,8 +33,10 @@ struct ScriptedPlay {
     const char* script;
 };
 constexpr ScriptedPlay kStagePlays[] = {
-    {"WakeupLayer", "habit_wakeup.jsonl"}, {"WashFaceLayer", "habit_washface.jsonl"},
-    {"EatLayer", "habit_eat.jsonl"},       {"BrushTeethLayer", "habit_brush.jsonl"},
+    {"WakeupLayer", "habit_wakeup.jsonl"},
+    {"WashFaceLayer", "habit_washface.jsonl"},
+    {"EatLayer", ""}, // played from what it shows
+    {"BrushTeethLayer", "habit_brush.jsonl"},
     {"PoopooLayer", "habit_toilet.jsonl"},
 };
 constexpr double kLaterStageStart = 3.0;
@@ -75,6 +78,13 @@ constexpr float kSketchRowGap = 40.0f;
 constexpr float kSketchStep = 28.0f;
 constexpr float kSketchInset = 20.0f;
 constexpr double kSketchRetry = 5.0;
+
+// The eating stage: a food on the table is carried on the spoon to the character's
+// mouth in a few moves, a bite at a time, until the table is empty.
+constexpr int kFoodZ = 3;
+constexpr int kSpoonMoves = 4;
+constexpr uint64_t kSpoonMoveFrames = 3;
+constexpr double kBitePause = 0.2;
 
 // Taps: down and up two frames apart, as a quick finger.
 constexpr uint64_t kTapFrames = 3;
@@ -318,7 +328,11 @@ void Autoplayer::watchScene(engine::Scene* scene, const std::string& name)
         _stageCards = 0;
         record("stage", stageName);
         _touches.resize(_next);
-        playScript(play.script, _stagesSeen == 0 ? 0.0 : kLaterStageStart);
+        const double start = _stagesSeen == 0 ? 0.0 : kLaterStageStart;
+        _stagePlayFrame = _frame + static_cast<uint64_t>(start / EventLog::kFrameSeconds);
+        if (play.script[0]) {
+            playScript(play.script, start);
+        }
         _stagesSeen += 1;
         break;
     }
@@ -379,32 +393,38 @@ void Autoplayer::watchCards()
     }
 }
 
+// What the child does in each scene (and habit stage), first match wins; where none
+// applies, or it has nothing to do, a story picture waiting for its tap is tapped.
+const Autoplayer::Strategy Autoplayer::kStrategies[] = {
+    {"PrivacyPopupScene", nullptr, &Autoplayer::playPrivacy},
+    {"MainScene", nullptr, &Autoplayer::playTitle},
+    {"PuzzleGameLayer", nullptr, &Autoplayer::playJigsaw},
+    {"SketchGameLayer", nullptr, &Autoplayer::playSketch},
+    {"GameHabitCharacter", "EatLayer", &Autoplayer::playEating},
+};
+
 void Autoplayer::decide(engine::Scene* scene, const std::string& name)
 {
     engine::Node* layer = scene->getChildren().empty() ? nullptr : scene->getChildren().front();
     if (!layer) {
         return;
     }
-    if (name == "PrivacyPopupScene") {
-        playPrivacy(layer);
-    } else if (name == "MainScene") {
-        playTitle(layer);
-    } else if (name == "PuzzleGameLayer" && playJigsaw(scene)) {
-        return;
-    } else if (name == "SketchGameLayer" && playSketch(scene)) {
-        return;
-    } else {
-        tapPicture(layer);
+    for (const Strategy& strategy : kStrategies) {
+        if (name == strategy.scene && (!strategy.stage || _stage == strategy.stage) &&
+            (this->*strategy.play)(layer)) {
+            return;
+        }
     }
+    tapPicture(layer);
 }
 
-void Autoplayer::playPrivacy(engine::Node* layer)
+bool Autoplayer::playPrivacy(engine::Node* layer)
 {
     if (_privacyStep >= static_cast<int>(std::size(kPrivacyTaps))) {
-        return;
+        return true;
     }
     if (_frame - _sceneFrame < static_cast<uint64_t>(kButtonPause / EventLog::kFrameSeconds)) {
-        return;
+        return true;
     }
     const int tag = kPrivacyTaps[_privacyStep];
     engine::Node* panel = layer->getChildByTag(1);
@@ -412,19 +432,20 @@ void Autoplayer::playPrivacy(engine::Node* layer)
         findNode(panel, [](engine::Node* node) { return dynamic_cast<engine::Menu*>(node); });
     engine::Node* button = menu ? menu->getChildByTag(tag) : nullptr;
     if (!button) {
-        return;
+        return true;
     }
     tapNode(button);
     _privacyStep += 1;
+    return true;
 }
 
-void Autoplayer::playTitle(engine::Node* layer)
+bool Autoplayer::playTitle(engine::Node* layer)
 {
     if (_frame - _sceneFrame < static_cast<uint64_t>(kButtonPause / EventLog::kFrameSeconds)) {
-        return;
+        return true;
     }
     if (engine::Node* loading = layer->getChildByTag(kLoadingTag); loading && isShown(loading)) {
-        return;
+        return true;
     }
     for (int tag : kPopupTags) {
         engine::Node* popup = layer->getChildByTag(tag);
@@ -442,7 +463,7 @@ void Autoplayer::playTitle(engine::Node* layer)
             // A child looks at the popup a moment before closing it.
             tapNode(close, onTitleBeat(kPopupLook));
         }
-        return;
+        return true;
     }
     engine::Node* start = findNode(layer, [](engine::Node* node) {
         auto* item = dynamic_cast<engine::MenuItem*>(node);
@@ -459,12 +480,13 @@ void Autoplayer::playTitle(engine::Node* layer)
         _tappedPictures.push_back(start);
         tapNode(start, onTitleBeat(kButtonPause));
     }
+    return true;
 }
 
-bool Autoplayer::playJigsaw(engine::Scene* scene)
+bool Autoplayer::playJigsaw(engine::Node* layer)
 {
     engine::Node* jigsaw = findNode(
-        scene, [](engine::Node* node) { return className(node) == "Jigsaw_PuzzleLayer"; }, 4);
+        layer, [](engine::Node* node) { return className(node) == "Jigsaw_PuzzleLayer"; }, 4);
     engine::Node* picture = jigsaw ? jigsaw->getChildByTag(kJigsawPictureTag) : nullptr;
     engine::Node* tray =
         jigsaw ? findNode(
@@ -524,13 +546,13 @@ bool Autoplayer::playJigsaw(engine::Scene* scene)
     return true;
 }
 
-bool Autoplayer::playSketch(engine::Scene* scene)
+bool Autoplayer::playSketch(engine::Node* layer)
 {
     if (_frame - _sceneFrame < static_cast<uint64_t>(kSketchStart / EventLog::kFrameSeconds)) {
         return true;
     }
     engine::Node* sketch = findNode(
-        scene, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
+        layer, [](engine::Node* node) { return className(node) == "SketchLayer"; }, 4);
     if (!sketch) {
         return false;
     }
@@ -562,6 +584,47 @@ bool Autoplayer::playSketch(engine::Scene* scene)
     const Touch last = _touches.back();
     _touches.push_back({++at, Type::TouchEnded, last.x, last.y});
     _idleUntil = at + static_cast<uint64_t>(kSketchRetry / EventLog::kFrameSeconds);
+    return true;
+}
+
+bool Autoplayer::playEating(engine::Node* layer)
+{
+    if (_frame < _stagePlayFrame) {
+        return true;
+    }
+    engine::Node* stage = findNode(
+        layer, [](engine::Node* node) { return className(node) == "EatLayer"; }, 3);
+    engine::Node* character =
+        stage
+            ? findNode(
+                  stage, [](engine::Node* node) { return className(node) == "engine::SkeletonAnimation"; }, 1)
+            : nullptr;
+    if (!character) {
+        return true;
+    }
+    // The foods still on the table, in front first.
+    engine::Node* food = nullptr;
+    for (engine::Node* child : stage->getChildren()) {
+        if (child->getLocalZOrder() == kFoodZ && dynamic_cast<engine::Sprite*>(child) && isShown(child) &&
+            child->getContentSize().width > 0) {
+            food = child;
+        }
+    }
+    if (!food) {
+        return true;
+    }
+    const engine::Size size = food->getContentSize();
+    const engine::Vec2 from = food->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    const engine::Vec2 mouth = character->getParent()->convertToWorldSpace(character->getPosition());
+    _touches.push_back({_frame, Type::TouchBegan, from.x, from.y});
+    for (int i = 1; i <= kSpoonMoves; ++i) {
+        const engine::Vec2 at = from + (mouth - from) * (static_cast<float>(i) / kSpoonMoves);
+        _touches.push_back(
+            {_frame + kSpoonMoveFrames * static_cast<uint64_t>(i), Type::TouchMoved, at.x, at.y});
+    }
+    const uint64_t end = _frame + kSpoonMoveFrames * (kSpoonMoves + 1);
+    _touches.push_back({end, Type::TouchEnded, mouth.x, mouth.y});
+    _idleUntil = end + static_cast<uint64_t>(kBitePause / EventLog::kFrameSeconds);
     return true;
 }
 

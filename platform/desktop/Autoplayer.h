@@ -10,9 +10,10 @@
 // What it knows of each scene is a small strategy (Autoplayer.cpp): tap the consent
 // rows and the accept button, close the title scene's popups and press start, drag
 // the top piece a child sees in the jigsaw's tray to where the part of the picture it
-// shows lies, rub the sketch's covered picture row by row, tap a story picture once
-// it is tappable. The habit stages are played with the gestures of their scripts
-// under scripts/ (a table), started when the stage is seen to begin.
+// shows lies, rub the sketch's covered picture row by row, carry the front food to
+// the character's mouth, tap a story picture once it is tappable. The other habit
+// stages are played with the gestures of their scripts under scripts/ (a table),
+// started when the stage is seen to begin.
 //
 // It watches what the child sees and hears too: each scene and stage entered, each
 // ending picture and each item card (the card sound names its number). That timeline
@@ -102,17 +103,28 @@ private:
     bool busy() const { return _next < _touches.size(); }
 
     // Strategies of the scenes without a script.
-    void playPrivacy(engine::Node* layer);
-    void playTitle(engine::Node* layer);
+    // Each is given the scene's layer; true when it has dealt with the frame (acted, or
+    // is waiting for its moment), false when a story picture may be tapped instead.
+    bool playPrivacy(engine::Node* layer);
+    bool playTitle(engine::Node* layer);
     // The jigsaw: the top piece a child sees in the tray, dragged to where the part of
     // the picture it shows lies. False when this is not the jigsaw's moment.
-    bool playJigsaw(engine::Scene* scene);
+    bool playJigsaw(engine::Node* layer);
     // The sketch: rubs the covered picture row by row.
-    bool playSketch(engine::Scene* scene);
+    bool playSketch(engine::Node* layer);
+    // The eating stage: a bite of the front food on the table at a time.
+    bool playEating(engine::Node* layer);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     bool tapPicture(engine::Node* layer);
     // The delay to the title scene's next beat at least `atLeast` seconds from now.
     double onTitleBeat(double atLeast) const;
+
+    struct Strategy {
+        const char* scene;
+        const char* stage; // null: any
+        bool (Autoplayer::*play)(engine::Node* layer);
+    };
+    static const Strategy kStrategies[];
 
     Settings _settings;
     EventLog* _events;
@@ -132,7 +144,8 @@ private:
     std::vector<engine::Node*> _tappedPictures; // of this scene
     std::vector<engine::Node*> _seenEndings;    // of this scene
     int _privacyStep = 0;
-    uint64_t _idleUntil = 0; // no new decision before this frame
+    uint64_t _idleUntil = 0;      // no new decision before this frame
+    uint64_t _stagePlayFrame = 0; // when the stage being played begins
     uint64_t _lastProgress = 0;
     int _puzzleScenes = 0;
     int _loopsDone = 0;
