@@ -261,16 +261,24 @@ TEST_F(WholeStoryTest, TwoLoopsPlayTheReplayFromThePuzzleSceneThroughTheWholeSto
 
 TEST_F(WholeStoryTest, TheSameSeedPlaysTheSameStory)
 {
+    // The title scene waits for the demo server's answers in real time, so its popups,
+    // and with them the beat the start button is pressed on, can come a beat later on a
+    // busy machine. Everything from the puzzle scene on is counted from its entry.
     const auto timeline = [](const StoryRun& run) {
         std::vector<std::string> out;
+        uint64_t origin = 0;
         for (const Event* e : run.ofType("autoplay")) {
-            // The popups come when the demo server's answers do, in real time.
             if (e->text("what") == "popup") {
                 out.push_back("popup " + e->text("name"));
                 continue;
             }
-            out.push_back(std::to_string(e->doc["frame"].GetUint64()) + " " + e->text("what") + " " +
-                          e->text("name") + " " + std::to_string(e->number("number")));
+            const uint64_t frame = e->doc["frame"].GetUint64();
+            if (origin == 0 && e->text("what") == "scene" && e->text("name") == "PuzzleGameLayer") {
+                origin = frame;
+                out.push_back("title left");
+            }
+            out.push_back(std::to_string(frame - origin) + " " + e->text("what") + " " + e->text("name") +
+                          " " + std::to_string(e->number("number")));
         }
         return out;
     };
