@@ -1,5 +1,6 @@
-// The reader behind SkeletonJson, shared by its two sources: SkeletonJson.cpp reads
-// the skeleton's structure (header, bones, slots, skins, events) and
+// The reader behind SkeletonJson, shared by its sources: SkeletonJson.cpp reads the
+// skeleton's structure (header, bones, slots, events), SkeletonJson_attachments.cpp its
+// skins and attachments, SkeletonJson_constraints.cpp its constraints and
 // SkeletonJson_animations.cpp its animations. Internal to the engine library.
 #pragma once
 
