@@ -274,7 +274,8 @@ void paintBar(Canvas& c, const std::string& name, Rgba base)
     float h = static_cast<float>(c.height());
     c.fillRoundRect(0, 0, w, h, h / 2, base);
     c.fillRoundRect(3, 3, w - 6, h * 0.35f, h * 0.2f, kWhite.withAlpha(80));
-    label(c, name, w / 2, h / 2, textOn(base));
+    // Bars carry the game's row texts (the consent rows): the name keeps to the right end.
+    cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, textOn(base));
 }
 
 void paintFrameBar(Canvas& c, const std::string& name, Rgba base)
@@ -283,7 +284,7 @@ void paintFrameBar(Canvas& c, const std::string& name, Rgba base)
     float h = static_cast<float>(c.height());
     c.fillRoundRect(0, 0, w, h, h / 2, lighter(base, 0.8f).withAlpha(220));
     c.strokeRoundRect(0, 0, w, h, h / 2, 3, scaled(base, 0.6f));
-    label(c, name, w / 2, h / 2, kInk);
+    cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, kInk);
 }
 
 // The jigsaw's piece outlines: a three by three grid of rounded cells.
