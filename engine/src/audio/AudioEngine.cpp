@@ -1,5 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
+#include "audio/VoiceTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
 
@@ -8,6 +9,9 @@
 #include <map>
 
 namespace engine {
+
+using voice_table::clampVolume;
+
 namespace {
 
 struct Track {
@@ -34,11 +38,6 @@ Track* find(int id)
 void record(AudioOp op, int id, const Track& track)
 {
     AudioLog::record(op, AudioPlayer::Engine, track.file, id, track.loop, track.volume);
-}
-
-float clampVolume(float volume)
-{
-    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
 }
 
 void finished(int id)

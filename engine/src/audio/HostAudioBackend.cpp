@@ -1,17 +1,16 @@
 #include "engine/audio/HostAudioBackend.h"
 
+#include "audio/VoiceTable.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
-namespace {
 
-float clampVolume(float volume)
-{
-    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
-}
+using voice_table::clampVolume;
+
+namespace {
 
 } // namespace
 
@@ -90,25 +89,12 @@ void HostAudioBackend::setVolume(int id, float volume)
 
 bool HostAudioBackend::query(int id, AudioSound* out) const
 {
-    const auto it = _voices.find(id);
-    if (it == _voices.end() || it->second.ended) {
-        return false;
-    }
-    if (out) {
-        *out = it->second.sound;
-    }
-    return true;
+    return voice_table::query(_voices, id, out);
 }
 
 std::vector<AudioSound> HostAudioBackend::sounds() const
 {
-    std::vector<AudioSound> list;
-    for (const auto& entry : _voices) {
-        if (!entry.second.ended) {
-            list.push_back(entry.second.sound);
-        }
-    }
-    return list;
+    return voice_table::liveSounds(_voices);
 }
 
 double HostAudioBackend::fileDuration(const std::string&, const std::string& fullPath)

@@ -1,5 +1,6 @@
 #include "engine/audio/MixerAudioBackend.h"
 
+#include "audio/VoiceTable.h"
 #include "engine/base/Log.h"
 
 #include <SDL.h>
@@ -10,6 +11,9 @@
 #include <sys/stat.h>
 
 namespace engine {
+
+using voice_table::clampVolume;
+
 namespace {
 
 int mixerVolume(float volume)
@@ -18,11 +22,6 @@ int mixerVolume(float volume)
         volume = 1.0f;
     }
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-}
-
-float clampVolume(float volume)
-{
-    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
 }
 
 void freeChunk(Mix_Chunk* chunk)

@@ -1,6 +1,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 
 #include "audio/PlayerVolumes.h"
+#include "audio/VoiceTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 
 namespace engine {
+
+using voice_table::clampVolume;
 
 struct SimpleAudioEngineDeleter {
     void operator()(SimpleAudioEngine* engine) const { delete engine; }
@@ -20,11 +23,6 @@ std::unique_ptr<SimpleAudioEngine, SimpleAudioEngineDeleter>& instance()
 {
     static std::unique_ptr<SimpleAudioEngine, SimpleAudioEngineDeleter> engine;
     return engine;
-}
-
-float clampVolume(float volume)
-{
-    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
 }
 
 std::string nameOf(const char* file)

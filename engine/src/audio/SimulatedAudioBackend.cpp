@@ -1,5 +1,6 @@
 #include "engine/audio/SimulatedAudioBackend.h"
 
+#include "audio/VoiceTable.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
@@ -11,6 +12,9 @@
 #include <sys/stat.h>
 
 namespace engine {
+
+using voice_table::clampVolume;
+
 namespace {
 
 // A sound ends on the frame whose clock comes within this much of its length. Less than
@@ -22,14 +26,6 @@ constexpr double kEndTolerance = 1e-5;
 constexpr int kDecodeFrequency = 44100;
 constexpr int kDecodeChannels = 2;
 constexpr int kDecodeChunkSize = 1024;
-
-float clampVolume(float volume)
-{
-    if (!std::isfinite(volume)) {
-        return 1.0f;
-    }
-    return std::clamp(volume, 0.0f, 1.0f);
-}
 
 } // namespace
 
@@ -168,25 +164,12 @@ void SimulatedAudioBackend::setVolume(int id, float volume)
 
 bool SimulatedAudioBackend::query(int id, AudioSound* out) const
 {
-    const auto it = _voices.find(id);
-    if (it == _voices.end() || it->second.ended) {
-        return false;
-    }
-    if (out) {
-        *out = it->second.sound;
-    }
-    return true;
+    return voice_table::query(_voices, id, out);
 }
 
 std::vector<AudioSound> SimulatedAudioBackend::sounds() const
 {
-    std::vector<AudioSound> list;
-    for (const auto& entry : _voices) {
-        if (!entry.second.ended) {
-            list.push_back(entry.second.sound);
-        }
-    }
-    return list;
+    return voice_table::liveSounds(_voices);
 }
 
 void SimulatedAudioBackend::uncachePath(const std::string& fullPath)
