@@ -31,12 +31,7 @@ const char* const kGameSchedule = "gameSchedule";
 
 Scene* PuzzleGameLayer::createScene()
 {
-    Director::getInstance()->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
-    Scene* scene = Scene::create();
-    if (PuzzleGameLayer* layer = PuzzleGameLayer::create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return MiniGameOpening::scene<PuzzleGameLayer>();
 }
 
 PuzzleGameLayer* PuzzleGameLayer::create()
@@ -55,12 +50,7 @@ bool PuzzleGameLayer::init()
     if (!GameScene::init()) {
         return false;
     }
-    cover = LayerColor::create(Color4B::BLACK);
-    cover->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    cover->setPosition(Vec2::ZERO);
-    addChild(cover, kBlackZ);
-    cover->runAction(Sequence::create(FadeOut::create(kCoverFade), CallFunc::create([this] { coverGone(); }),
-                                      RemoveSelf::create()));
+    cover = MiniGameOpening::addFadingCover(this, kCoverFade, [this] { coverGone(); });
     // The button comes back with play, after the video.
     optionMenu->setEnabled(false);
     return true;

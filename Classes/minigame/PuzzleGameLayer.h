@@ -11,6 +11,8 @@
 // to initialise, and `createScene` then returns an empty scene. Main thread only.
 #pragma once
 
+#include "minigame/MiniGameOpening.h"
+
 #include "minigame/GameFormatLayerDelegate.h"
 #include "story/GameScene.h"
 
@@ -43,9 +45,9 @@ public:
     engine::LayerColor* cover = nullptr;  // owned by the scene graph; null once it has gone
     Jigsaw_PuzzleLayer* jigsaw = nullptr; // owned by the scene graph
 
-    static constexpr float kWidth = 1024.0f;
-    static constexpr float kHeight = 614.0f;
-    static constexpr int kBlackZ = 1000;
+    static constexpr float kWidth = MiniGameOpening::kWidth;
+    static constexpr float kHeight = MiniGameOpening::kHeight;
+    static constexpr int kBlackZ = MiniGameOpening::kBlackZ;
 
 protected:
     ~PuzzleGameLayer() override = default;

@@ -48,12 +48,7 @@ constexpr float kGridStep = 56.0f;
 
 Scene* SketchGameLayer::createScene()
 {
-    Director::getInstance()->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
-    Scene* scene = Scene::create();
-    if (SketchGameLayer* layer = SketchGameLayer::create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return MiniGameOpening::scene<SketchGameLayer>();
 }
 
 SketchGameLayer* SketchGameLayer::create()
@@ -72,12 +67,7 @@ bool SketchGameLayer::init()
     if (!GameScene::init()) {
         return false;
     }
-    cover = LayerColor::create(Color4B::BLACK);
-    cover->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    cover->setPosition(Vec2::ZERO);
-    addChild(cover, kBlackZ);
-    cover->runAction(Sequence::create(FadeOut::create(kCoverFade), CallFunc::create([this] { coverGone(); }),
-                                      RemoveSelf::create()));
+    cover = MiniGameOpening::addFadingCover(this, kCoverFade, [this] { coverGone(); });
 
     addInfo();
     resourceFolder = kFolder;

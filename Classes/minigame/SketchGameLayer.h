@@ -13,6 +13,8 @@
 // scene. Main thread only.
 #pragma once
 
+#include "minigame/MiniGameOpening.h"
+
 #include "minigame/GameFormatLayerDelegate.h"
 #include "minigame/SketchLayer.h"
 #include "story/GameScene.h"
@@ -43,9 +45,9 @@ public:
     SketchLayer* sketch = nullptr;       // owned by the scene graph
     engine::LayerColor* cover = nullptr; // owned by the scene graph; null once it has gone
 
-    static constexpr float kWidth = 1024.0f;
-    static constexpr float kHeight = 614.0f;
-    static constexpr int kBlackZ = 1000;
+    static constexpr float kWidth = MiniGameOpening::kWidth;
+    static constexpr float kHeight = MiniGameOpening::kHeight;
+    static constexpr int kBlackZ = MiniGameOpening::kBlackZ;
     static constexpr int kSketchTag = 0;
     // Dots that may stay covered.
     static constexpr int kSpareDots = 2;
