@@ -355,7 +355,10 @@ std::string Autoplayer::timeline(double wallSeconds) const
     std::string out;
     char line[256];
     for (const Entry& entry : _entries) {
-        if (entry.what == "card") {
+        if (entry.what == "card" && entry.number < 0) {
+            std::snprintf(line, sizeof line, "%9.3f    card %d of %s: number not heard\n", entry.t,
+                          entry.slot, entry.name.c_str());
+        } else if (entry.what == "card") {
             std::snprintf(line, sizeof line, "%9.3f    card %d of %s: number %d\n", entry.t, entry.slot,
                           entry.name.c_str(), entry.number);
         } else if (entry.what == "stage" || entry.what == "ending") {

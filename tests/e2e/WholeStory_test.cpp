@@ -1,6 +1,7 @@
 // The whole story, end to end: the real `story` program plays it by itself
 // (--autoplay) headless and strict, against the demo server it starts, on the
 // generated asset pack; the test reads its event log back.
+#include "HardeningStory.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,56 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     const std::vector<std::string> scenes = noScripts.scenes();
     ASSERT_FALSE(scenes.empty());
     EXPECT_EQ(scenes.back(), "GameHabitCharacter");
+}
+
+// Each habit stage started alone (`--start`), so that it begins at another moment than
+// in the story and without the stages before it: still played through to all its cards.
+class StageAloneTest : public WholeStoryTest,
+                       public ::testing::WithParamInterface<std::pair<std::string, int>> {};
+
+TEST_P(StageAloneTest, AStageStartedAloneIsPlayedThroughToEachOfItsCards)
+{
+    const auto& [stage, count] = GetParam();
+    const StoryRun run = story({"--seed", "7", "--start", stage});
+    expectCleanExit(run);
+    const std::vector<const Event*> seen = run.ofType("autoplay");
+    const auto first =
+        std::find_if(seen.begin(), seen.end(), [](const Event* e) { return e->text("what") == "stage"; });
+    ASSERT_NE(first, seen.end());
+    EXPECT_EQ((*first)->text("name"), stage);
+    int cards = 0;
+    for (auto it = first + 1; it != seen.end() && (*it)->text("what") != "stage"; ++it) {
+        if ((*it)->text("what") == "card") {
+            cards += 1;
+            EXPECT_EQ((*it)->number("slot"), cards);
+        }
+    }
+    EXPECT_EQ(cards, count) << stage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageAloneTest, ::testing::ValuesIn(kStageCards),
+                         [](const ::testing::TestParamInfo<std::pair<std::string, int>>& info) {
+                             return info.param.first;
+                         });
+
+TEST_F(WholeStoryTest, WithTheSoundOffEachCardIsSeenWithoutItsNumber)
+{
+    hardening::withStoreIn(writable, [](engine::UserDefault* store) {
+        store->setBoolForKey("isBackSound", false);
+        ASSERT_TRUE(store->flush());
+    });
+    const StoryRun run = story({"--seed", "4", "--start", "EatLayer"});
+    expectCleanExit(run);
+    std::vector<const Event*> cards = run.ofType("autoplay", "card");
+    ASSERT_GE(cards.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(cards[i]->text("name"), "EatLayer");
+        EXPECT_EQ(cards[i]->number("slot"), static_cast<int>(i) + 1);
+        EXPECT_EQ(cards[i]->number("number"), -1) << "no card sound was heard";
+    }
+    for (const Event* e : run.ofType("sound")) {
+        EXPECT_EQ(e->text("file").find("card_"), std::string::npos) << e->text("file");
+    }
 }
 
 TEST_F(WholeStoryTest, WithoutAnEventLogTheTimelineIsPrinted)
