@@ -81,20 +81,17 @@ std::string page(const std::string& title)
 
 } // namespace
 
-namespace {
-constexpr time_t kKeepAliveSeconds = 1;
-} // namespace
-
 DemoServer::DemoServer() : _server(std::make_unique<httplib::Server>())
 {
     for (size_t i = 0; i < kPictureFileCount; ++i) {
         const PictureFile& file = kPictureFiles[i];
         _images.emplace_back(file.name, std::string(reinterpret_cast<const char*>(file.bytes), file.size));
     }
-    // A worker waits this long on a kept-alive connection before it sees the server
-    // stop, and stopping waits for every worker: the default 5 s held up every exit of
-    // a program that had talked to it.
-    _server->set_keep_alive_timeout(kKeepAliveSeconds);
+    // One request per connection: a worker holding a kept-alive connection open does
+    // not see the server stop until the client speaks or its wait runs out (a second
+    // at the least), and stopping waits for every worker, which held up every exit of
+    // a program that had talked to it. On loopback a connection costs next to nothing.
+    _server->set_keep_alive_max_count(1);
     addRoutes();
 }
 
