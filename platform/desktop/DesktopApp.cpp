@@ -25,10 +25,12 @@
 #include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/UserDefault.h"
+#include "engine/timing/Scheduler.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -224,6 +226,24 @@ public:
             _next = now;
         }
         _next += _period;
+    }
+
+    // The same, but ends the wait as soon as another thread hands the main thread
+    // something (an answer), and counts the next period from then.
+    void waitForAnswer(engine::Scheduler* scheduler)
+    {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= _next) {
+            wait();
+            return;
+        }
+        const Uint64 ticksPerUs = std::max<Uint64>(SDL_GetPerformanceFrequency() / 1000000, 1);
+        if (scheduler->waitForFunctionsFromOtherThreads(
+                std::chrono::microseconds((_next - now) / ticksPerUs))) {
+            _next = SDL_GetPerformanceCounter() + _period;
+        } else {
+            _next += _period;
+        }
     }
 
 private:
@@ -508,8 +528,9 @@ int DesktopApp::run()
             pacer.wait();
         } else if (*awaited > 0) {
             // Simulated time would race past a real server's answer: while the game
-            // waits for one, frames take their real time, as on a phone.
-            pacer.wait();
+            // waits for one, a frame takes its real time, as on a phone, or ends when
+            // an answer comes.
+            pacer.waitForAnswer(director->getScheduler());
         }
     }
     events.setFrame(frame);

@@ -210,4 +210,30 @@ TEST_F(SchedulerTest, FunctionsPostedFromOtherThreadsRunOnTheMainThreadInOrder)
     EXPECT_TRUE(allOnMain);
 }
 
+TEST_F(SchedulerTest, AWaitForAnotherThreadsFunctionEndsWhenOneIsPostedOrTheTimeIsUp)
+{
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    // Nothing posted: the whole time passes.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(scheduler->waitForFunctionsFromOtherThreads(std::chrono::milliseconds(20)));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
+
+    // Posted while waiting: the wait ends with it, long before its time is up.
+    std::atomic<bool> waiting{false};
+    std::thread worker([&] {
+        while (!waiting) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        scheduler->performFunctionInMainThread([] {});
+    });
+    waiting = true;
+    EXPECT_TRUE(scheduler->waitForFunctionsFromOtherThreads(std::chrono::seconds(60)));
+    worker.join();
+    // Still waiting to run: a second wait returns at once.
+    EXPECT_TRUE(scheduler->waitForFunctionsFromOtherThreads(std::chrono::seconds(60)));
+    scheduler->runFunctionsFromOtherThreads();
+    EXPECT_FALSE(scheduler->waitForFunctionsFromOtherThreads(std::chrono::microseconds(0)));
+}
+
 } // namespace

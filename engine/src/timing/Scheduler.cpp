@@ -242,8 +242,17 @@ void Scheduler::update(float dt)
 
 void Scheduler::performFunctionInMainThread(std::function<void()> function)
 {
-    std::lock_guard<std::mutex> lock(_functionsMutex);
-    _functions.push_back(std::move(function));
+    {
+        std::lock_guard<std::mutex> lock(_functionsMutex);
+        _functions.push_back(std::move(function));
+    }
+    _functionPosted.notify_all();
+}
+
+bool Scheduler::waitForFunctionsFromOtherThreads(std::chrono::microseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(_functionsMutex);
+    return _functionPosted.wait_for(lock, timeout, [this] { return !_functions.empty(); });
 }
 
 void Scheduler::runFunctionsFromOtherThreads()

@@ -19,7 +19,9 @@
 
 #include "engine/base/Ref.h"
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +71,10 @@ public:
     // director next calls runFunctionsFromOtherThreads.
     void performFunctionInMainThread(std::function<void()> function);
     void runFunctionsFromOtherThreads();
+    // Blocks until a function has been posted (or one is waiting already) or `timeout`
+    // has passed; true when one is waiting. For a host loop that has nothing to do
+    // before another thread's answer.
+    bool waitForFunctionsFromOtherThreads(std::chrono::microseconds timeout);
     void removeAllFunctionsToBePerformed();
 
 private:
@@ -85,6 +91,7 @@ private:
     std::set<const void*> _pausedTargets;
 
     std::mutex _functionsMutex;
+    std::condition_variable _functionPosted;
     std::vector<std::function<void()>> _functions;
 };
 
