@@ -12,6 +12,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 
@@ -36,6 +37,9 @@ constexpr float kFadeStart = 1.0f;      // the old stage starts to fade, the new
 constexpr float kFadeSeconds = 2.0f;    // the old stage fades over this, then goes
 constexpr float kSlotsSwitch = 1.0f;    // the slots of the new stage are shown
 constexpr float kNextStageStart = 3.0f; // the new stage begins
+// A frame after the old stage has gone, the pictures only it showed are let go, so a
+// habit scene holds one or two stages' pictures at a time rather than all five.
+constexpr float kReleaseAfterGone = 0.1f;
 
 } // namespace
 
@@ -190,6 +194,9 @@ void GameHabitCharacter::endFormat(HabitFormat* stage)
         CallFunc::create([this, holder] { fadeAll(holder, true, kFadeSeconds); }),
         DelayTime::create(kFadeSeconds), CallFunc::create([this, old] { stageHolders[old] = nullptr; }),
         RemoveSelf::create(true)));
+    runAction(
+        Sequence::create(DelayTime::create(kFadeStart + kFadeSeconds + kReleaseAfterGone),
+                         CallFunc::create([] { TextureCache::getInstance()->removeUnusedTextures(); })));
     makeBgNext();
 }
 

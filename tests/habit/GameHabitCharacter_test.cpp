@@ -6,7 +6,9 @@
 #include "habit/WashFaceLayer.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/base/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -117,6 +119,28 @@ TEST_F(SequencerTest, TheNextStageIsInPlaceAfterOneSecondBeneathTheFadingOneAndS
     EXPECT_EQ(plays("habit/game5_5/2/narr_01.mp3"), 1); // the new stage has begun
     driver.step(2);
     EXPECT_EQ(wash->gameState, 1);
+}
+
+TEST_F(SequencerTest, ThePicturesOnlyTheFinishedStageShowedAreLetGoOnceItHasGone)
+{
+    startStage(0);
+    auto* wake = stage<WakeupLayer>();
+    ASSERT_NE(wake, nullptr);
+    const auto cached = [](const char* file) {
+        return TextureCache::getInstance()->getTextureForKey(
+                   FileUtils::getInstance()->fullPathForFilename(file)) != nullptr;
+    };
+    ASSERT_TRUE(cached("habit/game5_5/1/data_card.png"));
+    wake->endGame();
+    driver.advance(3.05); // faded and gone
+    EXPECT_EQ(scene->stageHolders[0], nullptr);
+    EXPECT_TRUE(cached("habit/game5_5/1/data_card.png")) << "not before the frame after it went";
+    driver.advance(0.1);
+    EXPECT_FALSE(cached("habit/game5_5/1/data_card.png"));
+    EXPECT_FALSE(cached("habit/game5_5/1/data_item.png"));
+    // The stage now playing keeps what it shows.
+    EXPECT_TRUE(cached("habit/game5_5/2/data_card.png"));
+    EXPECT_TRUE(cached("habit/game5_5/2/data_item.png"));
 }
 
 TEST_F(SequencerTest, StagesThatAreNotThereAreSkippedAndTheEndingFollowsTheLastThatIs)
