@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "skeleton/SkeletonJsonReader.h"
+#include "skeleton/SkeletonMath.h"
 
 #include <rapidjson/document.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace skeleton_json;
 
-constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;
+using namespace skeleton_math;
 // More frames than any sequence has are not looked up.
 constexpr int kMaxSequenceFrames = 1000;
 // Clipping polygons have a handful of corners.

@@ -3,6 +3,8 @@
 // step with what it did so the bones under them follow.
 #include "engine/skeleton/Skeleton.h"
 
+#include "skeleton/SkeletonMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +12,9 @@ namespace engine {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kRadians = kPi / 180.0f;
-constexpr float kDegrees = 180.0f / kPi;
+using namespace skeleton_math;
 // Path curves are measured in this many straight pieces each.
-constexpr int kPathSegments = 10;
+constexpr int kPathSegments = static_cast<int>(kPathSegmentsPerCurve);
 
 float wrap180(float r)
 {
@@ -62,7 +62,7 @@ float parentAngle(const std::vector<Bone>& bones, const Bone& bone)
         return 0.0f;
     }
     const Bone& p = bones[static_cast<size_t>(bone.parent)];
-    return std::atan2(p.c, p.a) * kDegrees;
+    return std::atan2(p.c, p.a) * kDegreesPerRadian;
 }
 
 } // namespace
@@ -82,7 +82,8 @@ void Skeleton::applyIk(IkConstraint& c)
         toParentSpace(_bones, parent, target.worldX, target.worldY, tx, ty);
         tx -= applied(parent).x;
         ty -= applied(parent).y;
-        float rotationIk = std::atan2(ty, tx) * kDegrees - applied(parent).shearX - applied(parent).rotation;
+        float rotationIk =
+            std::atan2(ty, tx) * kDegreesPerRadian - applied(parent).shearX - applied(parent).rotation;
         if (applied(parent).scaleX < 0.0f) {
             rotationIk += 180.0f;
         }
@@ -136,11 +137,12 @@ void Skeleton::applyIk(IkConstraint& c)
     cosParent = std::min(1.0f, std::max(-1.0f, cosParent));
     float cosJoint = l2 > 0.0f ? (l1 * l1 + l2 * l2 - dist * dist) / (2.0f * l1 * l2) : -1.0f;
     cosJoint = std::min(1.0f, std::max(-1.0f, cosJoint));
-    const float parentWorld = std::atan2(ty, tx) * kDegrees - bend * std::acos(cosParent) * kDegrees;
-    const float childTurn = bend * (180.0f - std::acos(cosJoint) * kDegrees);
+    const float parentWorld =
+        std::atan2(ty, tx) * kDegreesPerRadian - bend * std::acos(cosParent) * kDegreesPerRadian;
+    const float childTurn = bend * (180.0f - std::acos(cosJoint) * kDegreesPerRadian);
     // The parent's x axis lies off the line to the child's origin by this much.
-    const float offsetToChild = std::atan2(child.worldY - py, child.worldX - px) * kDegrees -
-                                std::atan2(parent.c, parent.a) * kDegrees;
+    const float offsetToChild = std::atan2(child.worldY - py, child.worldX - px) * kDegreesPerRadian -
+                                std::atan2(parent.c, parent.a) * kDegreesPerRadian;
     const float parentLocal =
         wrap180(parentWorld - offsetToChild - parentAngle(_bones, parent) - applied(parent).shearX);
     const float parentRotation =
@@ -150,7 +152,7 @@ void Skeleton::applyIk(IkConstraint& c)
     updateBone(parent, applied(parent).x, applied(parent).y, parentRotation, sx, sy, applied(parent).shearX,
                applied(parent).shearY);
     // The child's x axis along the second side, measured against the parent now.
-    const float parentAxis = std::atan2(parent.c, parent.a) * kDegrees;
+    const float parentAxis = std::atan2(parent.c, parent.a) * kDegreesPerRadian;
     const float childDirection = parentWorld + childTurn;
     const float childLocal = wrap180(childDirection - parentAxis - applied(child).shearX);
     const float childRotation =
@@ -195,8 +197,9 @@ void Skeleton::applyTransform(TransformConstraint& c)
         }
         const float targetAngle = std::atan2(target.c, target.a);
         if (c.mixRotate != 0.0f) {
-            float r = d.relative ? targetAngle + d.offsetRotation * kRadians
-                                 : targetAngle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadians;
+            float r = d.relative
+                          ? targetAngle + d.offsetRotation * kRadiansPerDegree
+                          : targetAngle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadiansPerDegree;
             rotateAxes(bone, wrapPi(r) * c.mixRotate);
         }
         if (c.mixX != 0.0f || c.mixY != 0.0f) {
@@ -226,9 +229,9 @@ void Skeleton::applyTransform(TransformConstraint& c)
         if (c.mixShearY != 0.0f) {
             const float by = std::atan2(bone.d, bone.b);
             const float targetShear = std::atan2(target.d, target.b) - targetAngle;
-            float r = d.relative ? targetShear - kPi / 2.0f + d.offsetShearY * kRadians
+            float r = d.relative ? targetShear - kPi / 2.0f + d.offsetShearY * kRadiansPerDegree
                                  : wrapPi(targetShear - (by - std::atan2(bone.c, bone.a))) +
-                                       d.offsetShearY * kRadians;
+                                       d.offsetShearY * kRadiansPerDegree;
             r = by + r * c.mixShearY;
             const float s = std::hypot(bone.b, bone.d);
             bone.b = std::cos(r) * s;
@@ -404,7 +407,7 @@ void Skeleton::applyPath(PathConstraint& c)
                     }
                 }
             }
-            const float r = wrapPi(angle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadians);
+            const float r = wrapPi(angle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadiansPerDegree);
             rotateAxes(bone, r * c.mixRotate);
         }
         updateAppliedTransform(bone);
