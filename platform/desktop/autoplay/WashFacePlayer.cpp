@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace desktop {
@@ -47,36 +48,36 @@ constexpr float kAimStep = 0.25f;
 // The finger stays this far inside the screen's edges when it points the shower.
 constexpr float kScreenMargin = 8.0f;
 
-// Wetting: the shower held on the face, swept across it a little, a while at a time.
+// Wetting: the shower held on the face and swept slowly across it and back, a while
+// at a time. The sweep goes this far either side of the face's middle, as a share of
+// its width.
 constexpr double kSpraySeconds = 1.5;
-constexpr uint64_t kSweepFrames = 10;
-// The sweep goes this far either side of the face's middle, as a share of its width.
+constexpr uint64_t kSweepFrames = 20;
 constexpr float kSweepReach = 0.25f;
 
 // Lathering: the soap carried from its place to the face and rubbed over the face
-// picture in rows, a point a move; points a little more than a bubble's room apart
-// (a bubble keeps others 30 away), so each may leave one, and rows twice that apart
-// so that one rub spreads the bubbles over the whole face. A face not yet covered is
-// rubbed again, the rows shifted so the new points fall between the old ones.
+// picture in rows. Where it passes it leaves a bubble wherever there is room (a bubble
+// keeps others 30 away): the soap glides half that room a frame, and the rows lie a
+// little more than two rooms apart so that one rub spreads the bubbles over the whole
+// face. A face not yet covered is rubbed again, the rows shifted so that the soap
+// passes between the old ones.
 constexpr float kRubGap = 34.0f;
+constexpr float kRubStep = kRubGap / 2;
 constexpr float kRubRowGap = 2 * kRubGap;
 constexpr float kRubInset = 20.0f;
-constexpr int kCarryMoves = 4;
-constexpr uint64_t kCarryMoveFrames = 3;
-constexpr uint64_t kRubMoveFrames = 2;
+constexpr uint64_t kCarryFrames = 12;
 
-// Rinsing: the shower aimed at one bubble after another, a short while each, for a
-// while at a time.
+// Rinsing: the shower swept from one bubble to the next, nearest first, a while at a
+// time.
 constexpr uint64_t kRinseAimFrames = 8;
 constexpr double kRinseSeconds = 2.0;
 
 // Drying: the towel carried to the face and rubbed across its middle (it dries only
-// near the face's centre) back and forth, a while at a time.
+// near the face's centre) from side to side.
 constexpr float kTowelReachX = 0.25f;
 constexpr float kTowelReachY = 0.2f;
 constexpr int kTowelStrokes = 12;
-constexpr int kTowelStrokeMoves = 8;
-constexpr uint64_t kTowelMoveFrames = 1;
+constexpr uint64_t kTowelStrokeFrames = 8;
 
 // The child looks a moment at the stage before the first touch and between gestures.
 constexpr double kFirstLook = 0.5;
@@ -106,6 +107,43 @@ engine::Vec2 placeOf(const engine::Node* node)
 {
     return look::onScreen(node->getParent(), node->getPosition());
 }
+
+// One gesture in the making: the finger put down, glided from point to point a move a
+// frame, as a finger on glass reports itself, and lifted; then the child looks a
+// moment. The points are what the child means to reach; `place` turns one into where
+// the finger is (for the shower: the point that aims the water at it).
+class Stroke {
+public:
+    Stroke(Finger& finger, engine::Vec2 first, std::function<engine::Vec2(engine::Vec2)> place)
+        : _finger(finger), _place(std::move(place)), _last(first)
+    {
+        _finger.touch(Finger::Type::TouchBegan, _place(first));
+    }
+
+    // Frames since the finger was put down.
+    uint64_t frames() const { return _at; }
+
+    void glideTo(engine::Vec2 to, uint64_t moves)
+    {
+        const engine::Vec2 from = _last;
+        for (uint64_t i = 1; i <= moves; ++i) {
+            _last = from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves));
+            _finger.touch(Finger::Type::TouchMoved, _place(_last), ++_at);
+        }
+    }
+
+    void lift()
+    {
+        _finger.touch(Finger::Type::TouchEnded, _place(_last), ++_at);
+        _finger.restFor(_at + Finger::frames(kLookPause));
+    }
+
+private:
+    Finger& _finger;
+    std::function<engine::Vec2(engine::Vec2)> _place;
+    engine::Vec2 _last;
+    uint64_t _at = 0;
+};
 
 class WashFacePlayer : public Player {
 public:
@@ -193,20 +231,18 @@ private:
         return pivot + way * std::max(reach, 1.0f);
     }
 
+    static engine::Vec2 asIs(engine::Vec2 point) { return point; }
+
     void wet(engine::Node* face, engine::Vec2 pivot, Finger& finger)
     {
         const engine::Vec2 middle = look::screenCentre(face);
-        const float reach = face->getContentSize().width * kSweepReach;
-        const engine::Vec2 sweep[] = {middle, middle - engine::Vec2(reach, 0), middle,
-                                      middle + engine::Vec2(reach, 0)};
+        const engine::Vec2 reach(face->getContentSize().width * kSweepReach, 0);
+        Stroke spray(finger, middle, [pivot](engine::Vec2 target) { return aimAt(pivot, target); });
         const uint64_t end = Finger::frames(kSpraySeconds);
-        finger.touch(Finger::Type::TouchBegan, aimAt(pivot, middle));
-        uint64_t at = kSweepFrames;
-        for (int i = 1; at < end; ++i, at += kSweepFrames) {
-            finger.touch(Finger::Type::TouchMoved, aimAt(pivot, sweep[i % 4]), at);
+        for (int leg = 0; spray.frames() < end; ++leg) {
+            spray.glideTo(middle + (leg % 2 == 0 ? reach * -1.0f : reach), kSweepFrames);
         }
-        finger.touch(Finger::Type::TouchEnded, aimAt(pivot, middle), end);
-        finger.restFor(end + Finger::frames(kLookPause));
+        spray.lift();
     }
 
     void lather(engine::Node* face, engine::Node* soap, Finger& finger)
@@ -217,27 +253,15 @@ private:
         const engine::Vec2 high =
             look::onScreen(face, engine::Vec2(size.width - kRubInset, size.height - kRubInset));
         _rubs += 1;
-        const engine::Vec2 start(low.x, high.y - shift);
-        const engine::Vec2 from = look::screenCentre(soap);
-        finger.touch(Finger::Type::TouchBegan, from);
-        uint64_t at = 0;
-        for (int i = 1; i <= kCarryMoves; ++i) {
-            at += kCarryMoveFrames;
-            finger.touch(Finger::Type::TouchMoved,
-                         from + (start - from) * (static_cast<float>(i) / kCarryMoves), at);
-        }
-        engine::Vec2 last = start;
+        Stroke rub(finger, look::screenCentre(soap), asIs);
+        rub.glideTo(engine::Vec2(low.x, high.y - shift), kCarryFrames);
+        const uint64_t across = movesFor(high.x - low.x, kRubStep);
         bool leftToRight = true;
-        for (float y = start.y; y >= low.y; y -= kRubRowGap, leftToRight = !leftToRight) {
-            for (float step = 0; step <= high.x - low.x; step += kRubGap) {
-                last = engine::Vec2(leftToRight ? low.x + step : high.x - step, y);
-                at += kRubMoveFrames;
-                finger.touch(Finger::Type::TouchMoved, last, at);
-            }
+        for (float y = high.y - shift; y >= low.y; y -= kRubRowGap, leftToRight = !leftToRight) {
+            rub.glideTo(engine::Vec2(leftToRight ? low.x : high.x, y), movesFor(kRubRowGap, kRubStep));
+            rub.glideTo(engine::Vec2(leftToRight ? high.x : low.x, y), across);
         }
-        at += kRubMoveFrames;
-        finger.touch(Finger::Type::TouchEnded, last, at);
-        finger.restFor(at + Finger::frames(kLookPause));
+        rub.lift();
     }
 
     void rinse(engine::Node* face, engine::Vec2 pivot, std::vector<engine::Vec2> bubbles, Finger& finger)
@@ -250,14 +274,12 @@ private:
         // The bubbles nearest the shower first, as the water reaches them.
         std::sort(bubbles.begin(), bubbles.end(),
                   [pivot](engine::Vec2 a, engine::Vec2 b) { return a.distance(pivot) < b.distance(pivot); });
+        Stroke spray(finger, bubbles.front(), [pivot](engine::Vec2 target) { return aimAt(pivot, target); });
         const uint64_t end = Finger::frames(kRinseSeconds);
-        finger.touch(Finger::Type::TouchBegan, aimAt(pivot, bubbles.front()));
-        uint64_t at = kRinseAimFrames;
-        for (size_t i = 1; at < end; ++i, at += kRinseAimFrames) {
-            finger.touch(Finger::Type::TouchMoved, aimAt(pivot, bubbles[i % bubbles.size()]), at);
+        for (size_t i = 1; spray.frames() < end; ++i) {
+            spray.glideTo(bubbles[i % bubbles.size()], kRinseAimFrames);
         }
-        finger.touch(Finger::Type::TouchEnded, aimAt(pivot, bubbles.back()), end);
-        finger.restFor(end + Finger::frames(kLookPause));
+        spray.lift();
     }
 
     void dry(engine::Node* face, engine::Node* towel, Finger& finger)
@@ -265,30 +287,21 @@ private:
         const engine::Vec2 middle = look::screenCentre(face);
         const engine::Size size = face->getContentSize();
         const engine::Vec2 reach(size.width * kTowelReachX, size.height * kTowelReachY);
-        const engine::Vec2 from = look::screenCentre(towel);
-        finger.touch(Finger::Type::TouchBegan, from);
-        uint64_t at = 0;
-        for (int i = 1; i <= kCarryMoves; ++i) {
-            at += kCarryMoveFrames;
-            finger.touch(Finger::Type::TouchMoved,
-                         from + (middle - from) * (static_cast<float>(i) / kCarryMoves), at);
-        }
+        Stroke rub(finger, look::screenCentre(towel), asIs);
+        rub.glideTo(middle, kCarryFrames);
         // Strokes from side to side, each a little lower then higher than the last.
-        engine::Vec2 last = middle;
         for (int stroke = 0; stroke < kTowelStrokes; ++stroke) {
             const float side = stroke % 2 == 0 ? -1.0f : 1.0f;
-            const float height = ((stroke / 2) % 3 - 1) * reach.y;
-            const engine::Vec2 to = middle + engine::Vec2(side * reach.x, height);
-            const engine::Vec2 begin = last;
-            for (int i = 1; i <= kTowelStrokeMoves; ++i) {
-                last = begin + (to - begin) * (static_cast<float>(i) / kTowelStrokeMoves);
-                at += kTowelMoveFrames;
-                finger.touch(Finger::Type::TouchMoved, last, at);
-            }
+            const float height = static_cast<float>((stroke / 2) % 3 - 1) * reach.y;
+            rub.glideTo(middle + engine::Vec2(side * reach.x, height), kTowelStrokeFrames);
         }
-        at += kTowelMoveFrames;
-        finger.touch(Finger::Type::TouchEnded, last, at);
-        finger.restFor(at + Finger::frames(kLookPause));
+        rub.lift();
+    }
+
+    // Moves of at most `step` each to cover `distance`.
+    static uint64_t movesFor(float distance, float step)
+    {
+        return std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(std::abs(distance) / step)));
     }
 
     bool _covered = false; // the face has been covered in bubbles once
