@@ -176,8 +176,27 @@ TEST_F(WholeStoryTest, AChildPlaysFromTheLogoThroughEveryScenePictureAndStageToT
     }
     EXPECT_EQ(popups, (std::vector<std::string>{"EventAppPopup", "EventAppPopup", "AdAppPopup"}));
 
-    // Every touch went through the input queue, as the window's would.
-    EXPECT_GT(run.ofType("input").size(), 2000u);
+    // Every scene and stage was played through the input queue, as the window's touches
+    // are: each had touches of its own between its start and the next thing seen.
+    std::vector<const Event*> seen;
+    for (const Event* e : run.ofType("autoplay")) {
+        const std::string what = e->text("what");
+        if (what == "scene" || what == "stage") {
+            seen.push_back(e);
+        }
+    }
+    const std::vector<const Event*> inputs = run.ofType("input");
+    for (size_t i = 0; i + 1 < seen.size(); ++i) {
+        const std::string name = seen[i]->text("name");
+        if (name == "LogoScene") {
+            continue; // it plays itself
+        }
+        const double from = seen[i]->t;
+        const double to = seen[i + 1]->t;
+        const auto touches = std::count_if(inputs.begin(), inputs.end(),
+                                           [&](const Event* e) { return e->t >= from && e->t < to; });
+        EXPECT_GT(touches, 0) << name;
+    }
 }
 
 TEST_F(WholeStoryTest, TheSettingsAndTheServerExchangeAreThoseOfAFirstStart)
