@@ -45,8 +45,10 @@ constexpr float kPaperBelowCarry = 80.0f;
 // A carry: a few moves of a few frames, a third of a second or so.
 constexpr int kCarryMoves = 4;
 constexpr uint64_t kCarryMoveFrames = 4;
-// The gauge takes five unbroken seconds to fill; a finger held this long without it
-// filling was not taken, and is lifted to try again.
+// The gauge takes five unbroken seconds to fill. A held finger it has not answered
+// for a while was not taken (or no longer is) and is lifted to try again; without a
+// gauge to watch, the finger lifts after more than the five seconds.
+constexpr double kGaugeStill = 1.0;
 constexpr double kHoldLimit = 8.0;
 constexpr float kGaugeFull = 100.0f;
 // The gauge's bar lies in its frame, in the gauge's layer, in panel 1.
@@ -146,6 +148,8 @@ public:
             finger.touch(Finger::Type::TouchBegan, _holdAt);
             _holding = true;
             _heldFrames = 0;
+            _stillFrames = 0;
+            _gaugeSeen = 0.0f;
             break;
         case Step::TouchRisen:
             finger.tap(skeletonCentre(_risen));
@@ -233,7 +237,7 @@ private:
     }
 
     // The finger stays down until the gauge is full (the character sitting there
-    // changes), or lifts after too long to try again.
+    // changes), or lifts when the gauge does not rise, to try again.
     void keepHolding(engine::Node* stage, Finger& finger)
     {
         _heldFrames += 1;
@@ -242,9 +246,16 @@ private:
         const auto* gauge = static_cast<const engine::ProgressTimer*>(look::findNode(
             panel, [](engine::Node* node) { return dynamic_cast<engine::ProgressTimer*>(node) != nullptr; },
             kGaugeDepth));
-        const bool full =
-            !holder || !look::isShown(holder) || (gauge && gauge->getPercentage() >= kGaugeFull);
-        if (!full && _heldFrames < Finger::frames(kHoldLimit)) {
+        bool lift = !holder || !look::isShown(holder);
+        if (gauge) {
+            const float percent = gauge->getPercentage();
+            _stillFrames = percent > _gaugeSeen ? 0 : _stillFrames + 1;
+            _gaugeSeen = percent;
+            lift = lift || percent >= kGaugeFull || _stillFrames >= Finger::frames(kGaugeStill);
+        } else {
+            lift = lift || _heldFrames >= Finger::frames(kHoldLimit);
+        }
+        if (!lift) {
             return;
         }
         finger.touch(Finger::Type::TouchEnded, _holdAt);
@@ -306,6 +317,8 @@ private:
     Step _lastStep = Step::Wait;
     bool _holding = false;
     uint64_t _heldFrames = 0;
+    uint64_t _stillFrames = 0; // frames the gauge has not risen while held
+    float _gaugeSeen = 0.0f;
     engine::Vec2 _holdAt;
     // What the last look found, good for the frame it was found in and while the
     // finger acts on it (the stage keeps its nodes until it ends).
