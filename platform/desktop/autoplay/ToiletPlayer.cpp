@@ -289,7 +289,8 @@ private:
         finger.restFor(end + Finger::frames(kLook));
     }
 
-    // A point of the handle as it shows, turned, that lies in the lever's upright box.
+    // A point of the handle (the lever's longer arm) as it shows, turned, that lies in
+    // the lever's upright box.
     engine::Vec2 leverGrip() const
     {
         const engine::Size size = _lever->getContentSize();
@@ -301,15 +302,15 @@ private:
             _lever->getParent(), engine::Vec2(place.x - width * anchor.x, place.y - height * anchor.y));
         const engine::Rect upright(low.x, low.y, width, height);
         const engine::Vec2 pivot(size.width * anchor.x, size.height * anchor.y);
+        const float handleEnd = anchor.x >= 0.5f ? 0.0f : size.width;
         engine::Vec2 grip = look::onScreen(_lever, pivot);
         for (int i = 0; i < kGripTries; ++i) {
+            // From the handle's end (1) in towards the turning point.
             const float along = 1.0f - (1.0f - kGripInnermost) * static_cast<float>(i) / (kGripTries - 1);
-            const engine::Vec2 point =
-                look::onScreen(_lever, engine::Vec2(pivot.x * (1.0f - along), pivot.y));
-            if (upright.containsPoint(point)) {
-                return point;
+            grip = look::onScreen(_lever, engine::Vec2(pivot.x + (handleEnd - pivot.x) * along, pivot.y));
+            if (upright.containsPoint(grip)) {
+                break;
             }
-            grip = point;
         }
         return grip;
     }
