@@ -41,7 +41,7 @@ struct StagePlay {
 const StagePlay kStagePlays[] = {
     {"WakeupLayer", nullptr, "habit_wakeup.jsonl"}, {"WashFaceLayer", makeWashFacePlayer, nullptr},
     {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", nullptr, "habit_brush.jsonl"},
-    {"PoopooLayer", nullptr, "habit_toilet.jsonl"},
+    {"PoopooLayer", makeToiletPlayer, nullptr},
 };
 const char* const kHabitScene = "GameHabitCharacter";
 // A stage is played from its start: at once for the first stage of a habit scene; a
