@@ -40,7 +40,7 @@ struct StagePlay {
 };
 const StagePlay kStagePlays[] = {
     {"WakeupLayer", nullptr, "habit_wakeup.jsonl"}, {"WashFaceLayer", nullptr, "habit_washface.jsonl"},
-    {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", nullptr, "habit_brush.jsonl"},
+    {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", makeBrushingPlayer, nullptr},
     {"PoopooLayer", nullptr, "habit_toilet.jsonl"},
 };
 const char* const kHabitScene = "GameHabitCharacter";
