@@ -132,7 +132,7 @@ private:
     {
         auto* character =
             dynamic_cast<engine::SkeletonAnimation*>(look::findClass(scene, "engine::SkeletonAnimation", 1));
-        if (!character) {
+        if (!character || !look::isShown(character)) {
             return;
         }
         const engine::TrackEntry* squeezing = character->getCurrent(0);
@@ -160,8 +160,9 @@ private:
         if (toothbrush && look::isShown(toothbrush)) {
             const auto* gauge =
                 dynamic_cast<engine::ProgressTimer*>(look::findClass(scene, "engine::ProgressTimer", 3));
-            // A full gauge: the brushing is over and the toothbrush about to go.
-            if (gauge && gauge->getPercentage() < kGaugeFull) {
+            // A full gauge: the brushing is over and the toothbrush about to go. Without
+            // a gauge to read the child rubs on until the toothbrush is put away.
+            if (!gauge || gauge->getPercentage() < kGaugeFull) {
                 rub(placeOf(character), finger);
             }
             return;
