@@ -40,7 +40,7 @@ struct StagePlay {
 };
 const StagePlay kStagePlays[] = {
     {"WakeupLayer", nullptr, "habit_wakeup.jsonl"}, {"WashFaceLayer", makeWashFacePlayer, nullptr},
-    {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", nullptr, "habit_brush.jsonl"},
+    {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", makeBrushingPlayer, nullptr},
     {"PoopooLayer", makeToiletPlayer, nullptr},
 };
 const char* const kHabitScene = "GameHabitCharacter";
