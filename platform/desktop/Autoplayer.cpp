@@ -39,7 +39,7 @@ struct StagePlay {
     const char* script;
 };
 const StagePlay kStagePlays[] = {
-    {"WakeupLayer", nullptr, "habit_wakeup.jsonl"}, {"WashFaceLayer", nullptr, "habit_washface.jsonl"},
+    {"WakeupLayer", makeWakeupPlayer, nullptr},     {"WashFaceLayer", nullptr, "habit_washface.jsonl"},
     {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", nullptr, "habit_brush.jsonl"},
     {"PoopooLayer", nullptr, "habit_toilet.jsonl"},
 };
