@@ -7,8 +7,8 @@
 // shown (a closed curtain, a window not yet faded out), the clock's skeleton and
 // whether its animation loops (it rings), the bed picture shown and whether it
 // pulses, and the gauge's fill. Pictures are known by their names in the stage's
-// sheet, as a child knows a curtain by how it looks. It remembers only where the room
-// stood when it last looked, to see it rising.
+// sheet, as a child knows a curtain by how it looks. It remembers only where the bed
+// stood when it last looked, to see the room rising.
 #include "desktop/autoplay/Finger.h"
 #include "desktop/autoplay/Look.h"
 #include "desktop/autoplay/Player.h"
@@ -20,8 +20,8 @@
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 
-#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace desktop {
 namespace {
@@ -31,8 +31,8 @@ namespace {
 const char* const kClosedCurtains[] = {"b_1.png", "b_3.png"};
 // The closed windows, left and right: they fade out once tapped open.
 const char* const kClosedWindows[] = {"a_1.png", "a_3.png"};
-// The unmade bed, from the first picture (the one that pulses as a hint, and whose
-// place the taps go to whichever picture shows) to the last one before it is made.
+// The unmade bed, from the first picture (it pulses as a hint once the bed is to be
+// made) to the last one before it is made; they all lie in one place.
 const char* const kUnmadeBeds[] = {"e_1.png", "e_2.png", "e_3.png", "e_4.png"};
 // The alarm clock is the skeleton made from this file; it rings while its animation
 // loops.
@@ -51,9 +51,12 @@ constexpr float kCurtainPullPast = 60.0f;
 constexpr int kCurtainMoves = 10;
 constexpr uint64_t kCurtainMoveFrames = 2;
 
-// The rub over the bed: back and forth across the middle of the first bed picture,
-// reaching this share of its half width either side, a move a frame, in bursts of
-// this many moves; then the child lifts the finger and looks at the gauge.
+// The gauge's bar at this percentage is full: the character is awake.
+constexpr float kGaugeFull = 100.0f;
+// The rub over the bed, where the character lies: back and forth across the middle
+// of the unmade bed's place (the made bed lies aside), reaching this share of its
+// half width either side, a move a frame, in bursts of this many moves; then the
+// child lifts the finger and looks at the gauge.
 constexpr float kRubReach = 0.8f;
 constexpr int kRubStrokeMoves = 8;
 constexpr int kRubBurstMoves = 64;
@@ -64,15 +67,10 @@ constexpr double kFirstLook = 0.5;
 // short opening (0.2 s), so that the next look sees it open.
 constexpr double kLook = 0.4;
 
-engine::SpriteFrame* frameNamed(const char* name)
-{
-    return engine::SpriteFrameCache::getInstance()->findSpriteFrame(name);
-}
-
 // A picture of the room showing the frame `name`, shown or not; null when there is none.
 engine::Sprite* pictureOf(engine::Node* stage, const char* name)
 {
-    engine::SpriteFrame* frame = frameNamed(name);
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->findSpriteFrame(name);
     if (!frame) {
         return nullptr;
     }
@@ -98,16 +96,16 @@ public:
         if (elapsed < kFirstLook) {
             return true;
         }
-        // The room rises into view after the windows open; a child waits for it to
-        // stop before tapping what is in it.
-        engine::Node* room = stage->getChildren().empty() ? nullptr : stage->getChildren().front();
-        if (!room) {
+        // The room rises into view after the windows open, the bed with it; a child
+        // waits for it to stop before tapping what is in it.
+        engine::Sprite* firstBed = pictureOf(stage, kUnmadeBeds[0]);
+        if (!firstBed) {
             return true;
         }
-        const engine::Vec2 roomAt = look::onScreen(room, engine::Vec2::ZERO);
-        const bool roomStill = _roomSeen && roomAt == _roomAt;
-        _roomAt = roomAt;
-        _roomSeen = true;
+        const engine::Vec2 bedAt = look::onScreen(firstBed->getParent(), firstBed->getPosition());
+        const bool roomStill = _bedSeen && bedAt == _bedAt;
+        _bedAt = bedAt;
+        _bedSeen = true;
 
         for (const char* name : kClosedCurtains) {
             engine::Sprite* curtain = pictureOf(stage, name);
@@ -132,21 +130,21 @@ public:
                         finger);
             return true;
         }
-        if (engine::Sprite* bed = bedToMake(stage)) {
+        if (engine::Sprite* bed = bedToMake(stage, firstBed)) {
             tapThenLook(look::screenCentre(bed), finger);
             return true;
         }
         auto* gauge = static_cast<engine::ProgressTimer*>(look::findNode(
             stage, [](engine::Node* node) { return dynamic_cast<engine::ProgressTimer*>(node) != nullptr; },
             kGaugeDepth));
-        engine::Sprite* bed = pictureOf(stage, kUnmadeBeds[0]);
-        if (gauge && bed && look::isShown(gauge) && gauge->getPercentage() < 100.0f) {
-            rub(bed, finger);
+        const bool gaugeFull = gauge && gauge->getPercentage() >= kGaugeFull;
+        if (gauge && look::isShown(gauge) && !gaugeFull) {
+            rub(firstBed, finger);
             return true;
         }
         // Between steps (the clock not yet ringing, the bed not yet pulsing) the child
         // waits; once the gauge is full there is nothing left to do here.
-        return !(gauge && look::isShown(gauge) && gauge->getPercentage() >= 100.0f);
+        return !gaugeFull;
     }
 
 private:
@@ -189,21 +187,16 @@ private:
         return ringing && ringing->getLoop() ? clock : nullptr;
     }
 
-    // The bed to tap: the first picture once it pulses, or a later unmade one that
-    // shows; the taps go to the first picture's place.
-    static engine::Sprite* bedToMake(engine::Node* stage)
+    // The unmade bed to tap: the first picture once it pulses, or a later one that shows.
+    static engine::Sprite* bedToMake(engine::Node* stage, engine::Sprite* first)
     {
-        engine::Sprite* first = pictureOf(stage, kUnmadeBeds[0]);
-        if (!first) {
-            return nullptr;
-        }
         if (look::isShown(first)) {
             return first->getNumberOfRunningActions() > 0 ? first : nullptr;
         }
         for (size_t i = 1; i < std::size(kUnmadeBeds); ++i) {
             engine::Sprite* bed = pictureOf(stage, kUnmadeBeds[i]);
             if (bed && look::isShown(bed)) {
-                return first;
+                return bed;
             }
         }
         return nullptr;
@@ -231,8 +224,8 @@ private:
         finger.restFor(end + Finger::frames(kLook));
     }
 
-    engine::Vec2 _roomAt;
-    bool _roomSeen = false;
+    engine::Vec2 _bedAt;
+    bool _bedSeen = false;
 };
 
 } // namespace
