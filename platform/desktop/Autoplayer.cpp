@@ -39,8 +39,8 @@ struct StagePlay {
     const char* script;
 };
 const StagePlay kStagePlays[] = {
-    {"WakeupLayer", nullptr, "habit_wakeup.jsonl"}, {"WashFaceLayer", makeWashFacePlayer, nullptr},
-    {"EatLayer", makeEatingPlayer, nullptr},        {"BrushTeethLayer", makeBrushingPlayer, nullptr},
+    {"WakeupLayer", makeWakeupPlayer, nullptr}, {"WashFaceLayer", makeWashFacePlayer, nullptr},
+    {"EatLayer", makeEatingPlayer, nullptr},    {"BrushTeethLayer", makeBrushingPlayer, nullptr},
     {"PoopooLayer", makeToiletPlayer, nullptr},
 };
 const char* const kHabitScene = "GameHabitCharacter";

@@ -53,6 +53,7 @@ std::unique_ptr<Player> makePrivacyPlayer();
 std::unique_ptr<Player> makeTitlePlayer(Witness* witness);
 std::unique_ptr<Player> makeJigsawPlayer();
 std::unique_ptr<Player> makeSketchPlayer();
+std::unique_ptr<Player> makeWakeupPlayer();
 std::unique_ptr<Player> makeEatingPlayer();
 std::unique_ptr<Player> makeWashFacePlayer();
 std::unique_ptr<Player> makeToiletPlayer();
