@@ -31,17 +31,15 @@ const ScenePlay kScenePlays[] = {
     {"SketchGameLayer", [](Witness*) { return makeSketchPlayer(); }},
 };
 
-// The habit stages in the order they come, with their players (or, without one, the
-// script under the script folder whose gestures play the stage).
+// The habit stages in the order they come, with their players.
 struct StagePlay {
     const char* stage;
     std::unique_ptr<Player> (*make)();
-    const char* script;
 };
 const StagePlay kStagePlays[] = {
-    {"WakeupLayer", makeWakeupPlayer, nullptr}, {"WashFaceLayer", makeWashFacePlayer, nullptr},
-    {"EatLayer", makeEatingPlayer, nullptr},    {"BrushTeethLayer", makeBrushingPlayer, nullptr},
-    {"PoopooLayer", makeToiletPlayer, nullptr},
+    {"WakeupLayer", makeWakeupPlayer}, {"WashFaceLayer", makeWashFacePlayer},
+    {"EatLayer", makeEatingPlayer},    {"BrushTeethLayer", makeBrushingPlayer},
+    {"PoopooLayer", makeToiletPlayer},
 };
 const char* const kHabitScene = "GameHabitCharacter";
 // A stage is played from its start: at once for the first stage of a habit scene; a
@@ -235,23 +233,9 @@ void Autoplayer::watchStage(engine::Scene* scene)
         _finger.forget();
         _stageFrame = _frame + (_stagesSeen == 0 ? 0 : Finger::frames(kLaterStageStart));
         _stagesSeen += 1;
-        _player = stagePlayer(_stage);
+        _player = play.make();
         return;
     }
-}
-
-std::unique_ptr<Player> Autoplayer::stagePlayer(const std::string& stage)
-{
-    for (const StagePlay& play : kStagePlays) {
-        if (stage != play.stage) {
-            continue;
-        }
-        if (play.make) {
-            return play.make();
-        }
-        return makeScriptPlayer(_settings.scriptFolder + play.script, &_failure);
-    }
-    return nullptr;
 }
 
 void Autoplayer::watchEndings(engine::Scene* scene)

@@ -14,8 +14,8 @@
 // log ("autoplay" lines) or, without one, to standard output.
 //
 // How it fails: a story that makes no progress for kStuckSeconds (no new scene, stage,
-// picture or card) stops the run, reported as stuck with where it was. A stage
-// script that cannot be read is reported the same way. Main thread only.
+// picture or card) stops the run, reported as stuck with where it was. Main thread
+// only.
 #pragma once
 
 #include "desktop/autoplay/Finger.h"
@@ -45,7 +45,6 @@ public:
 
     struct Settings {
         int loops = 1;
-        std::string scriptFolder; // the stage scripts, ending in "/"
         bool printTimeline = true;
         // Where to write a screenshot of each scene, stage, picture and card popup
         // (ending in "/"); empty: none.
@@ -89,8 +88,6 @@ private:
     void decide(engine::Scene* scene);
     // A story picture (opening or ending) waiting for its tap: taps it once.
     void tapPicture(engine::Node* layer);
-    // The player of the stage `stage`, or null with the failure set.
-    std::unique_ptr<Player> stagePlayer(const std::string& stage);
 
     Settings _settings;
     EventLog* _events;

@@ -454,8 +454,6 @@ int DesktopApp::run()
     if (_options.autoplay) {
         Autoplayer::Settings play;
         play.loops = _options.loops;
-        play.scriptFolder =
-            withSlash(_options.scriptFolder.empty() ? STORY_SCRIPT_FOLDER : _options.scriptFolder);
         play.printTimeline = _options.events.empty();
         if (!_options.gallery.empty()) {
             play.gallery = absoluteFolder(_options.gallery);

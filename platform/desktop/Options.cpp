@@ -199,14 +199,6 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
             if (!flag(&result.drawEveryFrame)) {
                 return false;
             }
-        } else if (name == "--autoplay-scripts") {
-            if (!takeValue()) {
-                return false;
-            }
-            if (value.empty()) {
-                return bad("needs a value");
-            }
-            result.scriptFolder = value;
         } else if (name == "--gallery") {
             if (!takeValue()) {
                 return false;
@@ -273,8 +265,6 @@ std::string usageText(const std::string& program)
            "                      reaches the puzzle scene again\n"
            "  --loops N           with --autoplay: play the story N times (default 1)\n"
            "  --gallery DIR       with --autoplay: a screenshot of each scene, stage and popup in DIR\n"
-           "  --autoplay-scripts DIR  the scripts the autoplayer takes its gestures in the habit\n"
-           "                      stages from (default: the source tree's scripts/)\n"
            "  --draw-every-frame  headless: draw every frame offscreen, as a window does\n"
            "  --start NAME        open this scene instead of the logo scene (see --list-scenes; also\n"
            "                      ToastBoxShowcase, BlingBlingShowcase: widgets shown for screenshots)\n"

@@ -42,7 +42,6 @@ struct Options {
     bool autoplay = false;    // play the whole story by itself
     int loops = 1;            // --loops N: stories the autoplayer plays
     std::string gallery;      // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
-    std::string scriptFolder; // --autoplay-scripts DIR: the stage gestures; empty: the tree's scripts/
     // Headless: draw every frame offscreen, as a window would (for measuring).
     bool drawEveryFrame = false;
     bool quiet = false;

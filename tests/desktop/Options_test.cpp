@@ -103,18 +103,16 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason)
     }
 }
 
-TEST(OptionsTest, TheAutoplayerTakesItsLoopsGalleryAndScripts)
+TEST(OptionsTest, TheAutoplayerTakesItsLoopsAndGallery)
 {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseOptions({"--autoplay", "--loops=3", "--gallery", "g", "--autoplay-scripts", "s/",
-                              "--strict", "--draw-every-frame"},
+    ASSERT_TRUE(parseOptions({"--autoplay", "--loops=3", "--gallery", "g", "--strict", "--draw-every-frame"},
                              &options, &error))
         << error;
     EXPECT_TRUE(options.autoplay);
     EXPECT_EQ(options.loops, 3);
     EXPECT_EQ(options.gallery, "g");
-    EXPECT_EQ(options.scriptFolder, "s/");
     EXPECT_TRUE(options.strict);
     EXPECT_TRUE(options.drawEveryFrame);
 

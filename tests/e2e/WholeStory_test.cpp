@@ -319,19 +319,6 @@ TEST_F(WholeStoryTest, AStoryThatCannotGoOnIsReportedStuckWithWhereItStopped)
     EXPECT_TRUE(offline.ofType("autoplay", "done").empty());
     ASSERT_FALSE(offline.events.empty());
     EXPECT_EQ(offline.events.back().number("code"), 1);
-
-    // Gestures that cannot be read stop the run where they were needed: the mini-games
-    // and some stages are played from what they show, the other habit stages from their
-    // scripts, so the run stops at the first of those.
-    const StoryRun noScripts = story({"--seed", "1", "--autoplay-scripts", folder + "none/"});
-    EXPECT_EQ(noScripts.exitCode, 1);
-    const size_t script = noScripts.err.find("none/habit_");
-    ASSERT_NE(script, std::string::npos) << noScripts.err;
-    EXPECT_NE(noScripts.err.find(".jsonl: cannot read the script", script), std::string::npos)
-        << noScripts.err;
-    const std::vector<std::string> scenes = noScripts.scenes();
-    ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.back(), "GameHabitCharacter");
 }
 
 // Each habit stage started alone (`--start`), so that it begins at another moment than

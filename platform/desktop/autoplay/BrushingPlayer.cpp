@@ -8,7 +8,6 @@
 #include "desktop/autoplay/Look.h"
 #include "desktop/autoplay/Player.h"
 
-#include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -58,40 +57,6 @@ constexpr uint64_t kCarryMoveFrames = 3;
 constexpr double kRinseHold = 1.5;
 constexpr double kRinsePause = 0.4;
 
-// The child of `scene` that shows the sheet frame `name`, or null when the frame is not
-// loaded (the stage has ended and unloaded its sheets).
-engine::Sprite* framePicture(engine::Node* scene, const char* name)
-{
-    const engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->findSpriteFrame(name);
-    if (!frame) {
-        return nullptr;
-    }
-    for (engine::Node* child : scene->getChildren()) {
-        auto* sprite = dynamic_cast<engine::Sprite*>(child);
-        if (sprite && sprite->isFrameDisplayed(frame)) {
-            return sprite;
-        }
-    }
-    return nullptr;
-}
-
-// The child of `scene` that shows the picture file `name`.
-engine::Node* filePicture(engine::Node* scene, const char* name)
-{
-    for (engine::Node* child : scene->getChildren()) {
-        if (look::endsWith(look::picturePath(child), name)) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// Where a node stands, on the screen.
-engine::Vec2 placeOf(const engine::Node* node)
-{
-    return look::onScreen(node->getParent(), node->getPosition());
-}
-
 // A to-and-fro along a line `halfWidth` either side of 0, `distance` along the way.
 float toAndFro(float distance, float halfWidth)
 {
@@ -107,9 +72,9 @@ public:
         engine::Node* first = nullptr;
         engine::Node* second = nullptr;
         for (engine::Node* child : stage->getChildren()) {
-            if (filePicture(child, kFirstBackground)) {
+            if (look::findPicture(child, kFirstBackground, 1)) {
                 first = child;
-            } else if (filePicture(child, kSecondBackground)) {
+            } else if (look::findPicture(child, kSecondBackground, 1)) {
                 second = child;
             }
         }
@@ -140,7 +105,7 @@ private:
             return;
         }
         const double look = squeezing ? kSqueezeLook : 0.0;
-        finger.tap(placeOf(character), look);
+        finger.tap(look::placeOf(character), look);
         finger.restFor(Finger::frames(look + kTapRetry));
     }
 
@@ -156,21 +121,21 @@ private:
         if (!character) {
             return;
         }
-        engine::Node* toothbrush = framePicture(scene, kToothbrushFrame);
+        engine::Node* toothbrush = look::findFrame(scene, kToothbrushFrame, 1);
         if (toothbrush && look::isShown(toothbrush)) {
             const auto* gauge =
                 dynamic_cast<engine::ProgressTimer*>(look::findClass(scene, "engine::ProgressTimer", 3));
             // A full gauge: the brushing is over and the toothbrush about to go. Without
             // a gauge to read the child rubs on until the toothbrush is put away.
             if (!gauge || gauge->getPercentage() < kGaugeFull) {
-                rub(placeOf(character), finger);
+                rub(look::placeOf(character), finger);
             }
             return;
         }
-        engine::Node* foam = filePicture(scene, kFoamPicture);
-        engine::Node* cup = framePicture(scene, kCupFrame);
+        engine::Node* foam = look::findPicture(scene, kFoamPicture, 1);
+        engine::Node* cup = look::findFrame(scene, kCupFrame, 1);
         if (foam && foam->getOpacity() > 0 && cup && look::isShown(cup)) {
-            rinse(look::screenCentre(cup), placeOf(character), finger);
+            rinse(look::screenCentre(cup), look::placeOf(character), finger);
         }
     }
 

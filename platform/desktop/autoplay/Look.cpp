@@ -1,9 +1,11 @@
 #include "desktop/autoplay/Look.h"
 
+#include "engine/resources/SpriteFrameCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <cxxabi.h>
 
@@ -64,6 +66,40 @@ engine::Node* findClass(engine::Node* root, const std::string& name, int depth)
         root, [&name](engine::Node* node) { return className(node) == name; }, depth);
 }
 
+engine::Sprite* findFrame(engine::Node* root, const std::string& frame, int depth)
+{
+    // Looked up quietly: a stage that has unloaded its sheets is no missing asset.
+    const engine::SpriteFrame* shown = engine::SpriteFrameCache::getInstance()->findSpriteFrame(frame);
+    if (!shown) {
+        return nullptr;
+    }
+    return static_cast<engine::Sprite*>(findNode(
+        root,
+        [shown](engine::Node* node) {
+            auto* sprite = dynamic_cast<engine::Sprite*>(node);
+            return sprite && sprite->isFrameDisplayed(shown);
+        },
+        depth));
+}
+
+engine::Sprite* findPicture(engine::Node* root, const std::string& file, int depth)
+{
+    return static_cast<engine::Sprite*>(findNode(
+        root, [&file](engine::Node* node) { return !file.empty() && endsWith(picturePath(node), file); },
+        depth));
+}
+
+engine::SkeletonAnimation* findSkeleton(engine::Node* root, const std::string& file, int depth)
+{
+    return static_cast<engine::SkeletonAnimation*>(findNode(
+        root,
+        [&file](engine::Node* node) {
+            auto* skeleton = dynamic_cast<engine::SkeletonAnimation*>(node);
+            return skeleton && endsWith(skeleton->getSkeletonData().name, file);
+        },
+        depth));
+}
+
 bool isShown(const engine::Node* node)
 {
     for (; node; node = node->getParent()) {
@@ -94,6 +130,11 @@ engine::Vec2 screenCentre(const engine::Node* node)
 engine::Vec2 onScreen(const engine::Node* node, engine::Vec2 local)
 {
     return node->convertToWorldSpace(local);
+}
+
+engine::Vec2 placeOf(const engine::Node* node)
+{
+    return node->getParent() ? onScreen(node->getParent(), node->getPosition()) : node->getPosition();
 }
 
 bool isPictureItem(engine::Node* node)

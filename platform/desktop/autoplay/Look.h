@@ -13,6 +13,8 @@
 
 namespace engine {
 class Node;
+class SkeletonAnimation;
+class Sprite;
 } // namespace engine
 
 namespace desktop::look {
@@ -29,6 +31,13 @@ void findAll(engine::Node* root, const std::function<bool(engine::Node*)>& match
 // The first node of the class `name` under `root`.
 engine::Node* findClass(engine::Node* root, const std::string& name, int depth = 12);
 
+// The first sprite under `root` showing the sheet frame named `frame` (none while no
+// loaded sheet has that frame), or a picture file whose path ends in `file`.
+engine::Sprite* findFrame(engine::Node* root, const std::string& frame, int depth = 12);
+engine::Sprite* findPicture(engine::Node* root, const std::string& file, int depth = 12);
+// The first skeleton under `root` made from a file whose name ends in `file`.
+engine::SkeletonAnimation* findSkeleton(engine::Node* root, const std::string& file, int depth = 12);
+
 // Visible all the way up: what a child can see.
 bool isShown(const engine::Node* node);
 // The path of the picture a sprite shows ("" for anything else).
@@ -39,6 +48,8 @@ bool endsWith(const std::string& text, const std::string& end);
 // node's own space.
 engine::Vec2 screenCentre(const engine::Node* node);
 engine::Vec2 onScreen(const engine::Node* node, engine::Vec2 local);
+// Where the node stands (its position in its parent) on the screen.
+engine::Vec2 placeOf(const engine::Node* node);
 
 // A picture item that covers the middle of the screen: a story picture's tap target.
 bool isPictureItem(engine::Node* node);

@@ -35,38 +35,4 @@ void SeenNodes::forgetGone(engine::Node* root)
                  _nodes.end());
 }
 
-namespace {
-
-// Replays a stage script's touches once, from the stage's start.
-class ScriptPlayer : public Player {
-public:
-    ScriptPlayer(std::vector<ScriptInput> inputs) : _inputs(std::move(inputs)) {}
-
-    bool play(engine::Node*, double, Finger& finger) override
-    {
-        for (const ScriptInput& input : _inputs) {
-            if (input.type == Finger::Type::TouchBegan || input.type == Finger::Type::TouchMoved ||
-                input.type == Finger::Type::TouchEnded || input.type == Finger::Type::TouchCancelled) {
-                finger.touch(input.type, engine::Vec2(input.x, input.y), input.frame);
-            }
-        }
-        _inputs.clear();
-        return true;
-    }
-
-private:
-    std::vector<ScriptInput> _inputs;
-};
-
-} // namespace
-
-std::unique_ptr<Player> makeScriptPlayer(const std::string& path, std::string* failure)
-{
-    std::vector<ScriptInput> inputs;
-    if (!loadScript(path, &inputs, failure)) {
-        return nullptr;
-    }
-    return std::make_unique<ScriptPlayer>(std::move(inputs));
-}
-
 } // namespace desktop

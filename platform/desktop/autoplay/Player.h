@@ -54,12 +54,9 @@ std::unique_ptr<Player> makeTitlePlayer(Witness* witness);
 std::unique_ptr<Player> makeJigsawPlayer();
 std::unique_ptr<Player> makeSketchPlayer();
 std::unique_ptr<Player> makeWakeupPlayer();
-std::unique_ptr<Player> makeEatingPlayer();
 std::unique_ptr<Player> makeWashFacePlayer();
-std::unique_ptr<Player> makeToiletPlayer();
+std::unique_ptr<Player> makeEatingPlayer();
 std::unique_ptr<Player> makeBrushingPlayer();
-// Replays the touches of a stage script from the stage's start; a script that cannot
-// be read is reported through `failure`.
-std::unique_ptr<Player> makeScriptPlayer(const std::string& path, std::string* failure);
+std::unique_ptr<Player> makeToiletPlayer();
 
 } // namespace desktop

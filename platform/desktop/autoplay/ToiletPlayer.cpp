@@ -73,24 +73,6 @@ constexpr double kDegrees = 57.29578;
 // What the panels show the child should do now.
 enum class Step { Wait, Carry, Hold, TouchRisen, Paper, Lever, Done };
 
-bool isSkeletonOf(engine::Node* node, const char* file)
-{
-    const auto* skeleton = dynamic_cast<const engine::SkeletonAnimation*>(node);
-    return skeleton && look::endsWith(skeleton->getSkeletonData().name, file);
-}
-
-engine::SkeletonAnimation* skeletonOf(engine::Node* panel, const char* file)
-{
-    return static_cast<engine::SkeletonAnimation*>(look::findNode(
-        panel, [file](engine::Node* node) { return isSkeletonOf(node, file); }, 1));
-}
-
-engine::Node* pictureOf(engine::Node* panel, const char* picture)
-{
-    return look::findNode(
-        panel, [picture](engine::Node* node) { return look::endsWith(look::picturePath(node), picture); }, 1);
-}
-
 bool isIdle(const engine::SkeletonAnimation* skeleton)
 {
     const engine::TrackEntry* entry = skeleton->getCurrent(0);
@@ -105,11 +87,6 @@ engine::Vec2 skeletonCentre(const engine::SkeletonAnimation* skeleton)
 }
 
 // Where a node's anchor stands, on the screen.
-engine::Vec2 placeOf(const engine::Node* node)
-{
-    return look::onScreen(node->getParent(), node->getPosition());
-}
-
 // The point at `heading` (clockwise degrees from straight up) and `radius` from `centre`.
 engine::Vec2 around(engine::Vec2 centre, double heading, float radius)
 {
@@ -173,7 +150,7 @@ private:
     engine::Node* panelInPlace(engine::Node* stage, const char* background)
     {
         for (engine::Node* panel : stage->getChildren()) {
-            if (!pictureOf(panel, background)) {
+            if (!look::findPicture(panel, background, 1)) {
                 continue;
             }
             const engine::Vec2 corner = look::onScreen(panel, engine::Vec2::ZERO);
@@ -188,25 +165,25 @@ private:
     Step stepShown(engine::Node* stage)
     {
         if (engine::Node* panel = panelInPlace(stage, kPanel2Background)) {
-            _flush = skeletonOf(panel, kFlushFile);
-            _lever = pictureOf(panel, kLeverPicture);
+            _flush = look::findSkeleton(panel, kFlushFile, 1);
+            _lever = look::findPicture(panel, kLeverPicture, 1);
             if (_flush && !isIdle(_flush)) {
                 return Step::Done;
             }
             return _lever ? Step::Lever : Step::Wait;
         }
         if (engine::Node* panel = panelInPlace(stage, kPanel3Background)) {
-            _risen = skeletonOf(panel, kRisenFile);
+            _risen = look::findSkeleton(panel, kRisenFile, 1);
             return _risen && isIdle(_risen) ? Step::TouchRisen : Step::Wait;
         }
         engine::Node* panel = panelInPlace(stage, kPanel1Background);
         if (!panel) {
             return Step::Wait;
         }
-        _carried = skeletonOf(panel, kCarriedFile);
-        _holder = skeletonOf(panel, kHoldingFile);
-        _wiper = skeletonOf(panel, kWipingFile);
-        _roll = pictureOf(panel, kRollPicture);
+        _carried = look::findSkeleton(panel, kCarriedFile, 1);
+        _holder = look::findSkeleton(panel, kHoldingFile, 1);
+        _wiper = look::findSkeleton(panel, kWipingFile, 1);
+        _roll = look::findPicture(panel, kRollPicture, 1);
         if (!_holder || !_wiper) {
             return Step::Wait;
         }
@@ -231,7 +208,7 @@ private:
     // Takes the character where it stands and lets it go on the toilet.
     void carry(Finger& finger)
     {
-        const engine::Vec2 drop = placeOf(_holder) - engine::Vec2(0.0f, kCarryBelowSeat);
+        const engine::Vec2 drop = look::placeOf(_holder) - engine::Vec2(0.0f, kCarryBelowSeat);
         const uint64_t end = finger.drag(skeletonCentre(_carried), drop, kCarryMoves, kCarryMoveFrames);
         finger.restFor(end + Finger::frames(kLook));
     }
@@ -242,7 +219,7 @@ private:
     {
         _heldFrames += 1;
         engine::Node* panel = panelInPlace(stage, kPanel1Background);
-        engine::SkeletonAnimation* holder = panel ? skeletonOf(panel, kHoldingFile) : nullptr;
+        engine::SkeletonAnimation* holder = panel ? look::findSkeleton(panel, kHoldingFile, 1) : nullptr;
         const auto* gauge = static_cast<const engine::ProgressTimer*>(look::findNode(
             panel, [](engine::Node* node) { return dynamic_cast<engine::ProgressTimer*>(node) != nullptr; },
             kGaugeDepth));
@@ -266,7 +243,8 @@ private:
     // Touches the roll and draws the paper out of it to the character.
     void pullPaper(Finger& finger)
     {
-        const engine::Vec2 drop = placeOf(_wiper) - engine::Vec2(0.0f, kCarryBelowSeat + kPaperBelowCarry);
+        const engine::Vec2 drop =
+            look::placeOf(_wiper) - engine::Vec2(0.0f, kCarryBelowSeat + kPaperBelowCarry);
         const uint64_t end = finger.drag(look::screenCentre(_roll), drop, kCarryMoves, kCarryMoveFrames);
         finger.restFor(end + Finger::frames(kLook));
     }
@@ -274,7 +252,7 @@ private:
     // Takes the lever by its handle and turns it down around its turning point.
     void turnLever(Finger& finger)
     {
-        const engine::Vec2 pivot = placeOf(_lever);
+        const engine::Vec2 pivot = look::placeOf(_lever);
         const engine::Vec2 grip = leverGrip();
         const float radius = pivot.distance(grip);
         const double from = headingOf(pivot, grip);

@@ -13,7 +13,6 @@
 #include "desktop/autoplay/Look.h"
 #include "desktop/autoplay/Player.h"
 
-#include "engine/resources/SpriteFrameCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
@@ -67,22 +66,6 @@ constexpr double kFirstLook = 0.5;
 // short opening (0.2 s), so that the next look sees it open.
 constexpr double kLook = 0.4;
 
-// A picture of the room showing the frame `name`, shown or not; null when there is none.
-engine::Sprite* pictureOf(engine::Node* stage, const char* name)
-{
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->findSpriteFrame(name);
-    if (!frame) {
-        return nullptr;
-    }
-    return static_cast<engine::Sprite*>(look::findNode(
-        stage,
-        [frame](engine::Node* node) {
-            auto* sprite = dynamic_cast<engine::Sprite*>(node);
-            return sprite && sprite->isFrameDisplayed(frame);
-        },
-        kRoomDepth));
-}
-
 engine::Vec2 middleOfScreen()
 {
     const engine::Size screen = engine::Director::getInstance()->getWinSize();
@@ -98,7 +81,7 @@ public:
         }
         // The room rises into view after the windows open, the bed with it; a child
         // waits for it to stop before tapping what is in it.
-        engine::Sprite* firstBed = pictureOf(stage, kUnmadeBeds[0]);
+        engine::Sprite* firstBed = look::findFrame(stage, kUnmadeBeds[0], kRoomDepth);
         if (!firstBed) {
             return true;
         }
@@ -108,14 +91,14 @@ public:
         _bedSeen = true;
 
         for (const char* name : kClosedCurtains) {
-            engine::Sprite* curtain = pictureOf(stage, name);
+            engine::Sprite* curtain = look::findFrame(stage, name, kRoomDepth);
             if (curtain && look::isShown(curtain)) {
                 pullAside(curtain, finger);
                 return true;
             }
         }
         for (const char* name : kClosedWindows) {
-            engine::Sprite* window = pictureOf(stage, name);
+            engine::Sprite* window = look::findFrame(stage, name, kRoomDepth);
             if (window && look::isShown(window) && window->getDisplayedOpacity() > 0) {
                 tapThenLook(look::screenCentre(window), finger);
                 return true;
@@ -173,17 +156,11 @@ private:
 
     static engine::Node* ringingClock(engine::Node* stage)
     {
-        engine::Node* clock = look::findNode(
-            stage,
-            [](engine::Node* node) {
-                auto* skeleton = dynamic_cast<engine::SkeletonAnimation*>(node);
-                return skeleton && look::endsWith(skeleton->getSkeletonData().name, kClockSkeleton);
-            },
-            kRoomDepth);
+        engine::SkeletonAnimation* clock = look::findSkeleton(stage, kClockSkeleton, kRoomDepth);
         if (!clock || !look::isShown(clock)) {
             return nullptr;
         }
-        const engine::TrackEntry* ringing = static_cast<engine::SkeletonAnimation*>(clock)->getCurrent(0);
+        const engine::TrackEntry* ringing = clock->getCurrent(0);
         return ringing && ringing->getLoop() ? clock : nullptr;
     }
 
@@ -194,7 +171,7 @@ private:
             return first->getNumberOfRunningActions() > 0 ? first : nullptr;
         }
         for (size_t i = 1; i < std::size(kUnmadeBeds); ++i) {
-            engine::Sprite* bed = pictureOf(stage, kUnmadeBeds[i]);
+            engine::Sprite* bed = look::findFrame(stage, kUnmadeBeds[i], kRoomDepth);
             if (bed && look::isShown(bed)) {
                 return bed;
             }

@@ -7,7 +7,6 @@
 #include "desktop/autoplay/Look.h"
 #include "desktop/autoplay/Player.h"
 
-#include "engine/resources/SpriteFrameCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Sprite.h"
 
@@ -83,29 +82,9 @@ constexpr uint64_t kTowelStrokeFrames = 8;
 constexpr double kFirstLook = 0.5;
 constexpr double kLookPause = 0.3;
 
-// A sprite showing the picture of that name (the sheet must still be loaded).
-bool shows(const engine::Node* node, const char* frame)
-{
-    const auto* sprite = dynamic_cast<const engine::Sprite*>(node);
-    return sprite &&
-           sprite->isFrameDisplayed(engine::SpriteFrameCache::getInstance()->findSpriteFrame(frame));
-}
-
-engine::Node* findPicture(engine::Node* root, const char* frame, int depth)
-{
-    return look::findNode(
-        root, [frame](engine::Node* node) { return shows(node, frame); }, depth);
-}
-
 bool pulses(const engine::Node* node)
 {
     return node->getNumberOfRunningActions() > 0;
-}
-
-// Where the node's own origin (its position in its parent) is on the screen.
-engine::Vec2 placeOf(const engine::Node* node)
-{
-    return look::onScreen(node->getParent(), node->getPosition());
 }
 
 // One gesture in the making: the finger put down, glided from point to point a move a
@@ -152,30 +131,30 @@ public:
         if (elapsed < kFirstLook) {
             return true;
         }
-        engine::Node* face = findPicture(stage, kWetFaceFrame, 2);
+        engine::Node* face = look::findFrame(stage, kWetFaceFrame, 2);
         engine::Node* tools = nullptr;
         for (engine::Node* child : stage->getChildren()) {
             if (child->getLocalZOrder() == kToolsZ) {
                 tools = child;
             }
         }
-        engine::Node* shower = tools ? findPicture(tools, kShowerFrame, 2) : nullptr;
-        engine::Node* soap = tools ? findPicture(tools, kSoapFrame, 1) : nullptr;
-        engine::Node* towel = tools ? findPicture(tools, kTowelFrame, 1) : nullptr;
+        engine::Node* shower = tools ? look::findFrame(tools, kShowerFrame, 2) : nullptr;
+        engine::Node* soap = tools ? look::findFrame(tools, kSoapFrame, 1) : nullptr;
+        engine::Node* towel = tools ? look::findFrame(tools, kTowelFrame, 1) : nullptr;
         if (!face || !shower || !shower->getParent() || !soap || !towel) {
             return true; // not laid out, or already gone: nothing to touch
         }
         std::vector<engine::Vec2> bubbles;
         for (engine::Node* child : face->getParent()->getChildren()) {
             if (child->getTag() == kBubbleTag) {
-                bubbles.push_back(placeOf(child));
+                bubbles.push_back(look::placeOf(child));
             }
         }
         if (static_cast<int>(bubbles.size()) >= kCoveringBubbles) {
             _covered = true;
         }
         const int wetness = face->getOpacity();
-        const engine::Vec2 pivot = placeOf(shower->getParent());
+        const engine::Vec2 pivot = look::placeOf(shower->getParent());
 
         if (pulses(towel)) {
             _drying = true;
