@@ -252,12 +252,11 @@ inline void copyStore(const std::string& from, const std::string& to)
     }
 }
 
-// One start of the story: the program's arguments after the common ones, and how long
-// (in frames of simulated time) it plays before it ends by itself.
+// One start of the story: its name and the program's arguments after the common ones;
+// each ends by itself.
 struct StoryStart {
     std::string name;
     std::vector<std::string> args;
-    uint64_t frames = 0;
 };
 
 // The common arguments of a start: headless, quiet, the folder, the event log, the seed.
@@ -321,8 +320,8 @@ inline StoryStarts storyStarts(const std::string& folder, bool strict)
         std::snprintf(text, sizeof text, "%.2f", t);
         return std::string(text);
     };
-    // Headless and from the logo the autoplayed story takes about 190 s of game time.
-    StoryStarts starts{{"the autoplayed story", {"--autoplay"}, 190 * 60}, {}};
+    // Headless and from the logo the autoplayed story ends with its replay.
+    StoryStarts starts{{"the autoplayed story", {"--autoplay"}}, {}};
     if (strict) {
         starts.story.args.push_back("--strict");
     }
@@ -353,9 +352,8 @@ inline StoryStarts storyStarts(const std::string& folder, bool strict)
             }
         }
         const double end = stage.seconds + kStill + 1.0;
-        starts.soundSwitches.push_back({stage.name,
-                                        {"--start", stage.name, "--script", path, "--seconds", seconds(end)},
-                                        static_cast<uint64_t>(end * 60.0)});
+        starts.soundSwitches.push_back(
+            {stage.name, {"--start", stage.name, "--script", path, "--seconds", seconds(end)}});
     }
     return starts;
 }
