@@ -1,11 +1,13 @@
-// The constraints of a skeleton file (IK, transform, path and physics) and the
-// bone and constraint lists of skins.
+// The constraints of a skeleton file (IK, transform, path and physics), the bone
+// and constraint lists of skins, and the constraints' timelines in animations.
 #include "engine/skeleton/SkeletonJson.h"
 
 #include "engine/base/Log.h"
 #include "skeleton/SkeletonJsonReader.h"
 
 #include <rapidjson/document.h>
+
+#include <algorithm>
 
 namespace engine {
 namespace skeleton_json {
@@ -167,6 +169,159 @@ void Reader::readSkinLists(Skin& skin, const Value& v)
     nameList(_data.transformConstraints, member(v, "transform"), skin.transformConstraints);
     nameList(_data.pathConstraints, member(v, "path"), skin.pathConstraints);
     nameList(_data.physicsConstraints, member(v, "physics"), skin.physicsConstraints);
+}
+
+// --- their timelines ------------------------------------------------------------------
+
+namespace {
+
+struct ChannelKey {
+    const char* name;    // 4.x
+    const char* oldName; // 3.x, or null
+    int sameAs;          // -1, or the channel whose value is the fallback
+    float fallback;
+};
+
+} // namespace
+
+void Reader::readConstraintTimelines(const Value& animation,
+                                     std::vector<std::unique_ptr<SkeletonTimeline>>& out)
+{
+    using Kind = ConstraintTimeline::Kind;
+    // Reads one constraint's keys with the given channels (in constraint channel order).
+    auto readKeys = [&](Kind kind, int constraint, const Value& keys, const ChannelKey* channels, int count,
+                        const std::vector<int>& ids, const std::vector<float>& units) {
+        if (!keys.IsArray() || keys.Empty()) {
+            return;
+        }
+        auto timeline =
+            std::make_unique<ConstraintTimeline>(kind, constraint, ids, static_cast<int>(keys.Size()));
+        _channelUnits = units.data(); // curve handles are in each channel's own units
+        readCurveKeys(
+            *timeline, keys,
+            [&](const Value& key, float* values) {
+                for (int i = 0; i < count; ++i) {
+                    const float fallback =
+                        channels[i].sameAs >= 0 ? values[channels[i].sameAs] : channels[i].fallback;
+                    const float old =
+                        channels[i].oldName ? getFloat(key, channels[i].oldName, fallback) : fallback;
+                    values[i] = getFloat(key, channels[i].name, old) * units[static_cast<size_t>(i)];
+                }
+            },
+            1.0f, false);
+        _channelUnits = nullptr;
+        if (kind == Kind::Ik) {
+            for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
+                timeline->setIkSwitches(static_cast<int>(i), getBool(keys[i], "bendPositive", true) ? 1 : -1,
+                                        getBool(keys[i], "compress", false),
+                                        getBool(keys[i], "stretch", false));
+            }
+        }
+        out.push_back(std::move(timeline));
+    };
+    if (const Value* ik = member(animation, "ik"); ik && ik->IsObject()) {
+        static const ChannelKey kIk[] = {{"mix", nullptr, -1, 1.0f}, {"softness", nullptr, -1, 0.0f}};
+        for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.ikConstraints, it->name.GetString());
+            if (c < 0) {
+                warn("timelines of the unknown IK constraint", it->name.GetString());
+                continue;
+            }
+            readKeys(Kind::Ik, c, it->value, kIk, 2, {0, 1}, {1.0f, _scale});
+        }
+    }
+    if (const Value* transform = member(animation, "transform"); transform && transform->IsObject()) {
+        static const ChannelKey kTransform[] = {
+            {"mixRotate", "rotateMix", -1, 1.0f}, {"mixX", "translateMix", -1, 1.0f},
+            {"mixY", "translateMix", 1, 1.0f},    {"mixScaleX", "scaleMix", -1, 1.0f},
+            {"mixScaleY", "scaleMix", 3, 1.0f},   {"mixShearY", "shearMix", -1, 1.0f},
+        };
+        for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.transformConstraints, it->name.GetString());
+            if (c < 0) {
+                warn("timelines of the unknown transform constraint", it->name.GetString());
+                continue;
+            }
+            readKeys(Kind::Transform, c, it->value, kTransform, 6, {0, 1, 2, 3, 4, 5},
+                     std::vector<float>(6, 1.0f));
+        }
+    }
+    const Value* paths = member(animation, "path");
+    if (!paths) {
+        paths = member(animation, "paths");
+    }
+    if (paths && paths->IsObject()) {
+        for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
+            const int c = SkeletonData::findNamed(_data.pathConstraints, it->name.GetString());
+            if (c < 0 || !it->value.IsObject()) {
+                warn("timelines of the unknown path constraint", it->name.GetString());
+                continue;
+            }
+            const PathConstraintData& d = _data.pathConstraints[static_cast<size_t>(c)];
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string name = t->name.GetString();
+                if (name == "position") {
+                    static const ChannelKey k[] = {{"value", "position", -1, 0.0f}};
+                    readKeys(Kind::Path, c, t->value, k, 1, {0},
+                             {d.positionMode == PathPositionMode::Fixed ? _scale : 1.0f});
+                } else if (name == "spacing") {
+                    static const ChannelKey k[] = {{"value", "spacing", -1, 0.0f}};
+                    const bool length =
+                        d.spacingMode == PathSpacingMode::Length || d.spacingMode == PathSpacingMode::Fixed;
+                    readKeys(Kind::Path, c, t->value, k, 1, {1}, {length ? _scale : 1.0f});
+                } else if (name == "mix") {
+                    static const ChannelKey k[] = {{"mixRotate", "rotateMix", -1, 1.0f},
+                                                   {"mixX", "translateMix", -1, 1.0f},
+                                                   {"mixY", "translateMix", 1, 1.0f}};
+                    readKeys(Kind::Path, c, t->value, k, 3, {2, 3, 4}, {1.0f, 1.0f, 1.0f});
+                }
+            }
+        }
+    }
+    if (const Value* physics = member(animation, "physics"); physics && physics->IsObject()) {
+        static const struct {
+            const char* name;
+            int channel;
+        } kPhysics[] = {{"inertia", 0}, {"strength", 1}, {"damping", 2}, {"mass", 3},
+                        {"wind", 4},    {"gravity", 5},  {"mix", 6}};
+        for (auto it = physics->MemberBegin(); it != physics->MemberEnd(); ++it) {
+            const std::string constraintName = it->name.GetString();
+            const int c = constraintName.empty()
+                              ? -1
+                              : SkeletonData::findNamed(_data.physicsConstraints, constraintName);
+            if ((c < 0 && !constraintName.empty()) || !it->value.IsObject()) {
+                warn("timelines of the unknown physics constraint", constraintName);
+                continue;
+            }
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string name = t->name.GetString();
+                if (name == "reset" && t->value.IsArray()) {
+                    std::vector<float> times;
+                    for (const Value& key : t->value.GetArray()) {
+                        times.push_back(getFloat(key, "time", 0.0f));
+                    }
+                    out.push_back(std::make_unique<PhysicsResetTimeline>(c, std::move(times)));
+                    continue;
+                }
+                for (const auto& kind : kPhysics) {
+                    if (name != kind.name || !t->value.IsArray() || t->value.Empty()) {
+                        continue;
+                    }
+                    auto timeline = std::make_unique<ConstraintTimeline>(
+                        Kind::Physics, c, std::vector<int>{kind.channel}, static_cast<int>(t->value.Size()));
+                    const bool mass = kind.channel == 3;
+                    readCurveKeys(
+                        *timeline, t->value,
+                        [&](const Value& key, float* values) {
+                            const float value = getFloat(key, "value", mass ? 1.0f : 0.0f);
+                            values[0] = mass ? (value > 0.0f ? 1.0f / value : 1.0f) : value;
+                        },
+                        1.0f, false);
+                    out.push_back(std::move(timeline));
+                }
+            }
+        }
+    }
 }
 
 } // namespace skeleton_json
