@@ -216,4 +216,52 @@ TEST_F(LabelTest, MissingOrBrokenFontGivesNoLabel)
     engine::setMissingAssetHandler(nullptr);
 }
 
+// A phone's package assets: files by name, each read counted.
+class CountingSource : public engine::FileSource {
+public:
+    explicit CountingSource(std::string fontPath) : _fontPath(std::move(fontPath)) {}
+    Kind kind(const std::string& name) const override
+    {
+        return name == kFontName ? Kind::File : Kind::Missing;
+    }
+    bool read(const std::string& name, std::vector<unsigned char>* out) const override
+    {
+        ++reads;
+        return name == kFontName && engine::DirectoryFileSource().read(_fontPath, out);
+    }
+    mutable int reads = 0;
+
+private:
+    std::string _fontPath;
+};
+
+TEST_F(LabelTest, AllSizesOfAFontShareOneReadOfItsFileWhileAnyIsOpen)
+{
+    auto owned = std::make_unique<CountingSource>(kFontDir + kFontName);
+    CountingSource* source = owned.get();
+    FileUtils* files = FileUtils::getInstance();
+    files->setAssetSource(std::move(owned));
+    files->setSearchPaths({""});
+    engine::FontCache* fonts = engine::FontCache::getInstance();
+    fonts->removeAllFonts();
+
+    auto small = fonts->getFont(kFontName, 20);
+    auto large = fonts->getFont(kFontName, 40);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_NE(small, large);
+    EXPECT_EQ(source->reads, 1);
+    EXPECT_GT(TTF_FontHeight(large.get()), TTF_FontHeight(small.get()));
+
+    // Once no size of it is open, its bytes go; the next font reads the file again.
+    fonts->removeAllFonts();
+    small.reset();
+    large.reset();
+    EXPECT_NE(fonts->getFont(kFontName, 30), nullptr);
+    EXPECT_EQ(source->reads, 2);
+
+    fonts->removeAllFonts();
+    files->setAssetSource(nullptr);
+}
+
 } // namespace

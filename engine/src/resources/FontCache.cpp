@@ -43,10 +43,9 @@ std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelS
         log("FontCache: cannot start SDL_ttf for %s: %s", file.c_str(), TTF_GetError());
         return nullptr;
     }
-    // Read through FileUtils (a phone's package assets have no path). SDL_ttf reads the
-    // font's tables as it needs them, so the bytes stay with the font until it closes.
-    auto bytes =
-        std::make_shared<std::vector<unsigned char>>(FileUtils::getInstance()->getDataFromFile(fullPath));
+    // SDL_ttf reads the font's tables as it needs them, so the bytes stay with the font
+    // until it closes; each font reads them through a source of its own.
+    std::shared_ptr<const Bytes> bytes = fileBytes(fullPath);
     SDL_RWops* source =
         bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     TTF_Font* font = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
@@ -58,6 +57,21 @@ std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelS
     std::shared_ptr<TTF_Font> shared(font, [bytes](TTF_Font* open) { TTF_CloseFont(open); });
     _fonts.emplace(key, shared);
     return shared;
+}
+
+std::shared_ptr<const FontCache::Bytes> FontCache::fileBytes(const std::string& fullPath)
+{
+    if (auto held = _files[fullPath].lock()) {
+        return held;
+    }
+    // Read through FileUtils: a phone's package assets have no path.
+    auto bytes = std::make_shared<const Bytes>(FileUtils::getInstance()->getDataFromFile(fullPath));
+    if (!bytes->empty()) {
+        _files[fullPath] = bytes;
+    } else {
+        _files.erase(fullPath);
+    }
+    return bytes;
 }
 
 } // namespace engine
