@@ -63,6 +63,13 @@ bool DirectoryFileSource::read(const std::string& name, std::vector<unsigned cha
         log("FileUtils: cannot read '%s': %s", name.c_str(), std::strerror(errno));
         return false;
     }
+    // Sized from the file up front: grown chunk by chunk, a vector ends up to twice
+    // the file (a 4.6 MB font held 8 MB). A file that changes meanwhile still reads
+    // whole.
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        out->reserve(static_cast<size_t>(info.st_size));
+    }
     unsigned char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
