@@ -153,9 +153,13 @@ bool Autoplayer::step(uint64_t frame)
     const std::string name = scene ? SceneDirectory::nameOf(scene) : "";
     watchScene(scene, name);
     if (scene) {
-        _pictures.forgetGone(scene);
-        _endings.forgetGone(scene);
-        _cards.forgetGone(scene);
+        // One walk of the graph for all that is remembered of this scene.
+        if (!_pictures.empty() || !_endings.empty() || !_cards.empty()) {
+            const std::vector<engine::Node*> shown = SeenNodes::nodesUnder(scene);
+            _pictures.forgetAllBut(shown);
+            _endings.forgetAllBut(shown);
+            _cards.forgetAllBut(shown);
+        }
         if (name == kHabitScene) {
             watchStage(scene);
             watchEndings(scene);

@@ -141,17 +141,14 @@ private:
 
     static void rub(engine::Vec2 mouth, Finger& finger)
     {
-        finger.touch(Finger::Type::TouchBegan, mouth);
-        engine::Vec2 at = mouth;
+        std::vector<engine::Vec2> path{mouth};
         for (int i = 1; i <= kRubMoves; ++i) {
             const float along = kRubStep * static_cast<float>(i);
             const bool above = static_cast<int>(along / (2.0f * kRubHalfWidth)) % 2 == 0;
-            at = mouth + engine::Vec2(toAndFro(along, kRubHalfWidth), above ? kRubWander : -kRubWander);
-            finger.touch(Finger::Type::TouchMoved, at, kRubMoveFrames * static_cast<uint64_t>(i));
+            path.push_back(mouth +
+                           engine::Vec2(toAndFro(along, kRubHalfWidth), above ? kRubWander : -kRubWander));
         }
-        const uint64_t end = kRubMoveFrames * static_cast<uint64_t>(kRubMoves + 1);
-        finger.touch(Finger::Type::TouchEnded, at, end);
-        finger.restFor(end + Finger::frames(kRubPause));
+        finger.restFor(finger.trace(path, kRubMoveFrames) + Finger::frames(kRubPause));
     }
 
     static void rinse(engine::Vec2 cup, engine::Vec2 mouth, Finger& finger)

@@ -57,24 +57,27 @@ void Finger::tapNode(const engine::Node* node, double delay)
     tap(node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)), delay);
 }
 
-uint64_t Finger::drag(engine::Vec2 from, engine::Vec2 to, int moves, uint64_t framesPerMove)
+uint64_t Finger::trace(const std::vector<engine::Vec2>& path, uint64_t framesPerMove)
 {
-    touch(Type::TouchBegan, from);
-    for (int i = 1; i <= moves; ++i) {
-        touch(Type::TouchMoved, from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)),
-              framesPerMove * static_cast<uint64_t>(i));
+    if (path.empty()) {
+        return 0;
     }
-    const uint64_t end = framesPerMove * static_cast<uint64_t>(moves + 1);
-    touch(Type::TouchEnded, to, end);
+    touch(Type::TouchBegan, path.front());
+    for (size_t i = 1; i < path.size(); ++i) {
+        touch(Type::TouchMoved, path[i], framesPerMove * i);
+    }
+    const uint64_t end = framesPerMove * path.size();
+    touch(Type::TouchEnded, path.back(), end);
     return end;
 }
 
-uint64_t Finger::hold(engine::Vec2 at, double seconds)
+uint64_t Finger::drag(engine::Vec2 from, engine::Vec2 to, int moves, uint64_t framesPerMove)
 {
-    const uint64_t end = frames(seconds);
-    touch(Type::TouchBegan, at);
-    touch(Type::TouchEnded, at, end);
-    return end;
+    std::vector<engine::Vec2> path{from};
+    for (int i = 1; i <= moves; ++i) {
+        path.push_back(from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)));
+    }
+    return trace(path, framesPerMove);
 }
 
 void Finger::restFor(uint64_t after)

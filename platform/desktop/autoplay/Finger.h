@@ -36,11 +36,12 @@ public:
     void tap(engine::Vec2 point, double delay = 0.0);
     // The middle of the node's content.
     void tapNode(const engine::Node* node, double delay = 0.0);
-    // Put down at `from`, carried to `to` in `moves` moves of `framesPerMove` frames
-    // each and lifted there. The frame of the lifting, counted from now.
+    // Put down at the path's first point, moved to each next one `framesPerMove` frames
+    // apart and lifted at the last a period after. The frame of the lifting, counted
+    // from now; 0 for an empty path (nothing planned).
+    uint64_t trace(const std::vector<engine::Vec2>& path, uint64_t framesPerMove = 1);
+    // A straight trace: put down at `from`, carried to `to` in `moves` even moves.
     uint64_t drag(engine::Vec2 from, engine::Vec2 to, int moves, uint64_t framesPerMove);
-    // Put down at `at` and lifted `seconds` later without moving.
-    uint64_t hold(engine::Vec2 at, double seconds);
     // No new plan before `after` frames from now (the child looks a moment).
     void restFor(uint64_t after);
 

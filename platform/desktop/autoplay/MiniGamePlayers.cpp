@@ -109,20 +109,16 @@ public:
         const engine::Vec2 low = look::onScreen(picture, engine::Vec2(kSketchInset, kSketchInset));
         const engine::Vec2 high =
             look::onScreen(picture, engine::Vec2(size.width - kSketchInset, size.height - kSketchInset));
-        uint64_t at = 0;
+        std::vector<engine::Vec2> path{engine::Vec2(low.x, high.y)};
         bool leftToRight = true;
-        engine::Vec2 last(low.x, high.y);
-        finger.touch(Finger::Type::TouchBegan, last, at);
         for (float y = high.y; y >= low.y - kSketchRowGap / 2;
              y -= kSketchRowGap, leftToRight = !leftToRight) {
             const float row = std::max(y, low.y);
             for (float step = 0; step <= high.x - low.x; step += kSketchStep) {
-                last = engine::Vec2(leftToRight ? low.x + step : high.x - step, row);
-                finger.touch(Finger::Type::TouchMoved, last, ++at);
+                path.emplace_back(leftToRight ? low.x + step : high.x - step, row);
             }
         }
-        finger.touch(Finger::Type::TouchEnded, last, ++at);
-        finger.restFor(at + Finger::frames(kSketchRetry));
+        finger.restFor(finger.trace(path) + Finger::frames(kSketchRetry));
         return true;
     }
 };

@@ -1,6 +1,5 @@
 #include "desktop/autoplay/Player.h"
 
-#include "desktop/autoplay/Finger.h"
 #include "desktop/autoplay/Look.h"
 
 #include <algorithm>
@@ -19,18 +18,27 @@ void SeenNodes::add(engine::Node* node)
     }
 }
 
-void SeenNodes::forgetGone(engine::Node* root)
+std::vector<engine::Node*> SeenNodes::nodesUnder(engine::Node* root)
 {
-    if (_nodes.empty()) {
-        return;
-    }
     std::vector<engine::Node*> all;
     look::findAll(
         root, [](engine::Node*) { return true; }, &all, 16);
     std::sort(all.begin(), all.end());
+    return all;
+}
+
+void SeenNodes::forgetGone(engine::Node* root)
+{
+    if (!_nodes.empty()) {
+        forgetAllBut(nodesUnder(root));
+    }
+}
+
+void SeenNodes::forgetAllBut(const std::vector<engine::Node*>& sortedNodes)
+{
     _nodes.erase(std::remove_if(_nodes.begin(), _nodes.end(),
-                                [&all](engine::Node* node) {
-                                    return !std::binary_search(all.begin(), all.end(), node);
+                                [&sortedNodes](engine::Node* node) {
+                                    return !std::binary_search(sortedNodes.begin(), sortedNodes.end(), node);
                                 }),
                  _nodes.end());
 }

@@ -41,8 +41,13 @@ public:
     bool contains(const engine::Node* node) const;
     void add(engine::Node* node);
     void clear() { _nodes.clear(); }
+    bool empty() const { return _nodes.empty(); }
     // Forgets the nodes no longer under `root`.
     void forgetGone(engine::Node* root);
+    // The same with the nodes under a root already listed (sorted, as nodesUnder gives).
+    void forgetAllBut(const std::vector<engine::Node*>& sortedNodes);
+    // Every node under `root`, itself included, sorted by address.
+    static std::vector<engine::Node*> nodesUnder(engine::Node* root);
 
 private:
     std::vector<engine::Node*> _nodes;

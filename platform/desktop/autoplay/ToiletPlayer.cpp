@@ -257,14 +257,11 @@ private:
         const float radius = pivot.distance(grip);
         const double from = headingOf(pivot, grip);
         const double turn = _lever->getRotation() - (kLeverPulled - kLeverOverturn);
-        finger.touch(Finger::Type::TouchBegan, grip);
+        std::vector<engine::Vec2> path{grip};
         for (int i = 1; i <= kLeverMoves; ++i) {
-            finger.touch(Finger::Type::TouchMoved, around(pivot, from - turn * i / kLeverMoves, radius),
-                         kLeverMoveFrames * static_cast<uint64_t>(i));
+            path.push_back(around(pivot, from - turn * i / kLeverMoves, radius));
         }
-        const uint64_t end = kLeverMoveFrames * static_cast<uint64_t>(kLeverMoves + 1);
-        finger.touch(Finger::Type::TouchEnded, around(pivot, from - turn, radius), end);
-        finger.restFor(end + Finger::frames(kLook));
+        finger.restFor(finger.trace(path, kLeverMoveFrames) + Finger::frames(kLook));
     }
 
     // A point of the handle (the lever's longer arm) as it shows, turned, that lies in

@@ -185,20 +185,16 @@ private:
         const engine::Size size = bed->getContentSize();
         const float reach = size.width / 2 * kRubReach;
         const engine::Vec2 centre(size.width / 2, size.height / 2);
-        finger.touch(Finger::Type::TouchBegan, look::onScreen(bed, centre));
-        engine::Vec2 last = centre;
+        std::vector<engine::Vec2> path{look::onScreen(bed, centre)};
         for (int i = 1; i <= kRubBurstMoves; ++i) {
             // A triangle wave from the middle: out to one side, across to the other and back.
             const int phase = (i + kRubStrokeMoves / 2) % (2 * kRubStrokeMoves);
             const float across =
                 static_cast<float>(phase <= kRubStrokeMoves ? phase : 2 * kRubStrokeMoves - phase) /
                 static_cast<float>(kRubStrokeMoves);
-            last = centre + engine::Vec2(reach * (2 * across - 1), 0);
-            finger.touch(Finger::Type::TouchMoved, look::onScreen(bed, last), static_cast<uint64_t>(i));
+            path.push_back(look::onScreen(bed, centre + engine::Vec2(reach * (2 * across - 1), 0)));
         }
-        const uint64_t end = static_cast<uint64_t>(kRubBurstMoves) + 1;
-        finger.touch(Finger::Type::TouchEnded, look::onScreen(bed, last), end);
-        finger.restFor(end + Finger::frames(kLook));
+        finger.restFor(finger.trace(path) + Finger::frames(kLook));
     }
 
     engine::Vec2 _bedAt;

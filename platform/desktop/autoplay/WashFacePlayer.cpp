@@ -94,34 +94,29 @@ bool pulses(const engine::Node* node)
 class Stroke {
 public:
     Stroke(Finger& finger, engine::Vec2 first, std::function<engine::Vec2(engine::Vec2)> place)
-        : _finger(finger), _place(std::move(place)), _last(first)
+        : _finger(finger), _place(std::move(place)), _last(first), _path{_place(first)}
     {
-        _finger.touch(Finger::Type::TouchBegan, _place(first));
     }
 
     // Frames since the finger was put down.
-    uint64_t frames() const { return _at; }
+    uint64_t frames() const { return _path.size() - 1; }
 
     void glideTo(engine::Vec2 to, uint64_t moves)
     {
         const engine::Vec2 from = _last;
         for (uint64_t i = 1; i <= moves; ++i) {
             _last = from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves));
-            _finger.touch(Finger::Type::TouchMoved, _place(_last), ++_at);
+            _path.push_back(_place(_last));
         }
     }
 
-    void lift()
-    {
-        _finger.touch(Finger::Type::TouchEnded, _place(_last), ++_at);
-        _finger.restFor(_at + Finger::frames(kLookPause));
-    }
+    void lift() { _finger.restFor(_finger.trace(_path) + Finger::frames(kLookPause)); }
 
 private:
     Finger& _finger;
     std::function<engine::Vec2(engine::Vec2)> _place;
     engine::Vec2 _last;
-    uint64_t _at = 0;
+    std::vector<engine::Vec2> _path;
 };
 
 class WashFacePlayer : public Player {
