@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -350,3 +351,87 @@ TEST_F(SkeletonJsonTest, MissingFilesAreReported)
 }
 
 } // namespace
+
+TEST_F(SkeletonJsonTest, EveryAttachmentShowsItsOwnRegionAndWhatTheAtlasLacksIsLoggedOnceNamingSkinAndAtlas)
+{
+    // One page of 100 x 100 with a region per picture; the linked meshes show
+    // pictures of their own on their parents' vertices, by path, by name, and
+    // as a sequence of two frames.
+    auto atlas = Atlas::createFromString("p.png\nsize: 100,100\n"
+                                         "base\nbounds: 0,0,10,10\n"
+                                         "boot\nbounds: 10,0,20,10\n"
+                                         "torso\nbounds: 0,50,50,50\n"
+                                         "blink1\nbounds: 50,0,10,10\n"
+                                         "blink2\nbounds: 60,0,10,10\n",
+                                         "p.atlas");
+    const std::string json = R"({ "skeleton": { "spine": "4.2.11" }, "bones": [ { "name": "root" } ],
+        "slots": [ { "name": "s", "bone": "root", "attachment": "base" } ],
+        "skins": [
+            { "name": "default", "attachments": { "s": {
+                "base": { "type": "mesh", "uvs": [ 0, 0, 1, 0, 0, 1 ], "triangles": [ 0, 1, 2 ], "hull": 3,
+                          "vertices": [ 0, 0, 10, 0, 0, 10 ] },
+                "foot": { "type": "linkedmesh", "parent": "base", "path": "boot" },
+                "blink": { "type": "linkedmesh", "parent": "base", "sequence": { "count": 2 } },
+                "lost": { "type": "linkedmesh", "parent": "base", "path": "nowhere" },
+                "gone": { "width": 4, "height": 4 },
+                "half": { "width": 4, "height": 4, "path": "blink", "sequence": { "count": 3 } } } } },
+            { "name": "sticker", "attachments": { "s": {
+                "torso": { "type": "linkedmesh", "parent": "base", "skin": "default", "timelines": false },
+                "shade": { "type": "mesh", "path": "shadow", "uvs": [ 0, 0, 1, 0, 0, 1 ],
+                           "triangles": [ 0, 1, 2 ], "vertices": [ 0, 0, 1, 0, 0, 1 ] } } } } ] })";
+    auto data = SkeletonJson::readSkeletonData(json, atlas, 1, "linked.json");
+    ASSERT_TRUE(data);
+    const Skin& defaults = data->skins[0];
+    const Skin& sticker = data->skins[1];
+    const Attachment* foot = defaults.find(0, "foot");
+    const Attachment* torso = sticker.find(0, "torso");
+    const Attachment* blink = defaults.find(0, "blink");
+    ASSERT_TRUE(foot && torso && blink);
+    ASSERT_TRUE(foot->region && torso->region && blink->region);
+    EXPECT_EQ(foot->region, atlas->findRegion("boot"));
+    EXPECT_EQ(torso->region, atlas->findRegion("torso"));
+    EXPECT_EQ(torso->parentMesh, defaults.find(0, "base"));
+    // The parent's texture coordinates over the linked mesh's own picture: (1, 0)
+    // is the top right corner of its region (texture coordinates run down).
+    const struct {
+        const Attachment* mesh;
+        float u, v;
+    } corners[] = {{foot, 0.3f, 0.0f}, {torso, 0.5f, 0.5f}};
+    for (const auto& c : corners) {
+        ASSERT_EQ(c.mesh->meshUVs.size(), 6u) << c.mesh->name;
+        EXPECT_NEAR(c.mesh->meshUVs[2], c.u, 1e-5f) << c.mesh->name;
+        EXPECT_NEAR(c.mesh->meshUVs[3], c.v, 1e-5f) << c.mesh->name;
+    }
+    // The sequence shows each frame's picture in turn.
+    Skeleton skeleton(data);
+    ASSERT_TRUE(skeleton.setAttachment("s", "blink"));
+    Slot& slot = *skeleton.findSlot("s");
+    for (int frame = 0; frame < 2; ++frame) {
+        slot.sequenceIndex = frame;
+        const float* uvs = nullptr;
+        EXPECT_EQ(skeleton.currentRegion(slot, *blink, &uvs),
+                  atlas->findRegion("blink" + std::to_string(frame + 1)));
+        ASSERT_TRUE(uvs);
+        EXPECT_NEAR(uvs[2], 0.6f + 0.1f * static_cast<float>(frame), 1e-5f) << frame;
+    }
+    // One line for each attachment the atlas lacks something of, whatever its kind.
+    const struct {
+        const char* attachment;
+        const char* skin;
+        const char* region;
+    } lacking[] = {{"lost", "default", "nowhere"},
+                   {"gone", "default", "gone"},
+                   {"half", "default", "blink3"},
+                   {"shade", "sticker", "shadow"}};
+    ASSERT_EQ(logLines.size(), std::size(lacking));
+    for (const auto& l : lacking) {
+        const auto line = std::find_if(logLines.begin(), logLines.end(), [&](const std::string& text) {
+            return text.find(std::string("'") + l.attachment + "'") != std::string::npos;
+        });
+        ASSERT_NE(line, logLines.end()) << l.attachment;
+        for (const std::string& part : {std::string("'linked.json'"), std::string("'") + l.skin + "'",
+                                        std::string("'") + l.region + "'", std::string("'p.atlas'")}) {
+            EXPECT_NE(line->find(part), std::string::npos) << *line;
+        }
+    }
+}

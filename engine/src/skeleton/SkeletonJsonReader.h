@@ -59,7 +59,11 @@ private:
     bool readSkin(const std::string& name, const Value* slotsObject);
     void readSkinLists(Skin& skin, const Value& v);
     void readAttachment(Skin& skin, int slot, const std::string& name, const Value& v);
-    void findRegions(Attachment& a);
+    // The region (or sequence frames) the attachment shows; what the atlas lacks
+    // is logged once, naming the attachment, its skin and the atlas.
+    void findRegions(Attachment& a, const Skin& skin);
+    void missingRegion(const Attachment& a, const Skin& skin, const std::string& region, int missing,
+                       int wanted) const;
     void placeMesh(Attachment& a);
     void readSequenceFrames(Attachment& a);
     void linkMeshes();

@@ -328,7 +328,7 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
         a.scaleY = getFloat(v, "scaleY", 1.0f);
         a.width = getFloat(v, "width", 32.0f) * _scale;
         a.height = getFloat(v, "height", 32.0f) * _scale;
-        findRegions(a);
+        findRegions(a, skin);
         placeRegion(a);
         readSequenceFrames(a);
         break;
@@ -337,7 +337,9 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
         a.width = getFloat(v, "width", 0.0f) * _scale;
         a.height = getFloat(v, "height", 0.0f) * _scale;
         if (a.type == AttachmentType::LinkedMesh) {
-            // Resolved once every skin is read: the parent may come later.
+            // Its own picture now; the geometry once every skin is read, as the
+            // parent may come later.
+            findRegions(a, skin);
             const bool inherit = getBool(v, "timelines", getBool(v, "deform", true));
             _links.push_back(Link{static_cast<size_t>(&skin - _data.skins.data()), slot, name,
                                   getString(v, "parent"), getString(v, "skin", "default"), inherit});
@@ -366,7 +368,7 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
             return;
         }
         a.hullLength = getInt(v, "hull", 0) * 2;
-        findRegions(a);
+        findRegions(a, skin);
         placeMesh(a);
         break;
     }
@@ -421,7 +423,7 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
     skin.attachments[static_cast<size_t>(slot)][name] = std::move(a);
 }
 
-void Reader::findRegions(Attachment& a)
+void Reader::findRegions(Attachment& a, const Skin& skin)
 {
     if (!_data.atlas) {
         return;
@@ -430,21 +432,43 @@ void Reader::findRegions(Attachment& a)
     if (sequence.count <= 0) {
         a.region = _data.atlas->findRegion(a.path);
         if (!a.region) {
-            warn("region missing from the atlas:", a.path);
+            missingRegion(a, skin, a.path, 1, 1);
         }
         return;
     }
     sequence.regions.resize(static_cast<size_t>(sequence.count));
+    std::string firstMissing;
+    int missing = 0;
     for (int i = 0; i < sequence.count; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%0*d", sequence.digits, sequence.start + i);
         const std::string frame = a.path + number;
         sequence.regions[static_cast<size_t>(i)] = _data.atlas->findRegion(frame);
-        if (!sequence.regions[static_cast<size_t>(i)]) {
-            warn("sequence frame missing from the atlas:", frame);
+        if (!sequence.regions[static_cast<size_t>(i)] && missing++ == 0) {
+            firstMissing = frame;
         }
     }
+    if (missing > 0) {
+        missingRegion(a, skin, firstMissing, missing, sequence.count);
+    }
     a.region = sequence.regions[static_cast<size_t>(sequence.setupIndex)];
+}
+
+void Reader::missingRegion(const Attachment& a, const Skin& skin, const std::string& region, int missing,
+                           int wanted) const
+{
+    // One line per attachment, whatever its kind or number of frames: an artist
+    // fixes the export from it.
+    if (wanted > 1) {
+        log("SkeletonJson: '%s': attachment '%s' of skin '%s' shows region '%s' and %d more of its %d "
+            "sequence frames missing from atlas '%s'",
+            _source.c_str(), a.name.c_str(), skin.name.c_str(), region.c_str(), missing - 1, wanted,
+            _data.atlas->getSourceName().c_str());
+        return;
+    }
+    log("SkeletonJson: '%s': attachment '%s' of skin '%s' shows region '%s' missing from atlas '%s'",
+        _source.c_str(), a.name.c_str(), skin.name.c_str(), region.c_str(),
+        _data.atlas->getSourceName().c_str());
 }
 
 void Reader::placeMesh(Attachment& a)

@@ -13,10 +13,11 @@
 // Text that is not JSON, or that lacks the skeleton structure (an object with at
 // least one bone, every parent and slot bone known), gives null and one log line
 // naming the file and the reason. Smaller faults (an attachment for an unknown slot,
-// a region missing from the atlas, a mesh whose vertices, texture coordinates or
-// triangles do not fit together, a linked mesh without its parent, a constraint
-// naming an unknown bone, a timeline of an unknown bone) are logged and skipped.
-// Nothing here throws.
+// a mesh whose vertices, texture coordinates or triangles do not fit together, a
+// linked mesh without its parent, a constraint naming an unknown bone, a timeline of
+// an unknown bone) are logged and skipped. An attachment of any kind whose region
+// (or sequence frame) the atlas lacks is kept without it, drawn as nothing, and
+// logged once with its name, its skin and the atlas. Nothing here throws.
 #pragma once
 
 #include "engine/skeleton/Atlas.h"
