@@ -38,31 +38,53 @@ void rotateAxes(Bone& bone, float r)
     bone.d = sn * b + cs * d;
 }
 
-// A point of the skeleton's space in the parent's space of `bone` (the space its
-// local x and y are in).
-void toParentSpace(const std::vector<Bone>& bones, const Bone& bone, float wx, float wy, float& x, float& y)
+// The axes `bone` turns in: its parent's after its transform mode.
+struct Axes {
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f;
+
+    float det() const { return a * d - b * c; }
+};
+
+Axes parentAxes(const std::vector<Bone>& bones, const Bone& bone)
 {
-    if (bone.parent < 0) {
-        x = wx;
-        y = wy;
-        return;
-    }
-    const Bone& p = bones[static_cast<size_t>(bone.parent)];
-    const float det = p.a * p.d - p.b * p.c;
-    const float id = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
-    const float dx = wx - p.worldX, dy = wy - p.worldY;
-    x = (dx * p.d - dy * p.b) * id;
-    y = (dy * p.a - dx * p.c) * id;
+    Axes p;
+    effectiveParent(bone, bone.parent < 0 ? nullptr : &bones[static_cast<size_t>(bone.parent)], p.a, p.b, p.c,
+                    p.d);
+    return p;
 }
 
-// The world angle (degrees) of a direction given in the parent space of `bone`.
-float parentAngle(const std::vector<Bone>& bones, const Bone& bone)
+// A world direction in the space of `axes` (inverse of the axes, reflection and all).
+bool toAxes(const Axes& axes, float wx, float wy, float& x, float& y)
 {
-    if (bone.parent < 0) {
-        return 0.0f;
+    const float det = axes.det();
+    if (std::fabs(det) < 1e-12f) {
+        return false;
     }
-    const Bone& p = bones[static_cast<size_t>(bone.parent)];
-    return std::atan2(p.c, p.a) * kDegreesPerRadian;
+    x = (wx * axes.d - wy * axes.b) / det;
+    y = (wy * axes.a - wx * axes.c) / det;
+    return true;
+}
+
+// A bone's local vector (x, y) turned by its scale and shears but not its rotation:
+// local rotation r then turns it by r within the parent's axes.
+void unrotated(const BonePose& pose, float x, float y, float& ox, float& oy)
+{
+    const float rx = pose.shearX * kRadiansPerDegree;
+    const float ry = (90.0f + pose.shearY) * kRadiansPerDegree;
+    ox = std::cos(rx) * pose.scaleX * x + std::cos(ry) * pose.scaleY * y;
+    oy = std::sin(rx) * pose.scaleX * x + std::sin(ry) * pose.scaleY * y;
+}
+
+// The local rotation (degrees) that points the bone's unrotated vector (lx, ly) along
+// the world direction (wx, wy) through its parent's axes. Solving through the axes,
+// not by subtracting world angles, keeps a mirrored parent mirroring the result.
+float rotationToward(const Axes& axes, float wx, float wy, float lx, float ly, float fallback)
+{
+    float x, y;
+    if (!toAxes(axes, wx, wy, x, y) || (x == 0.0f && y == 0.0f) || (lx == 0.0f && ly == 0.0f)) {
+        return fallback;
+    }
+    return (std::atan2(y, x) - std::atan2(ly, lx)) * kDegreesPerRadian;
 }
 
 } // namespace
@@ -76,21 +98,20 @@ void Skeleton::applyIk(IkConstraint& c)
         return;
     }
     Bone& parent = _bones[static_cast<size_t>(d.bones[0])];
+    const BonePose parentPose = applied(parent);
+    const Axes parentSpace = parentAxes(_bones, parent);
     if (d.bones.size() == 1) {
         // Turn the bone's x axis toward the target, in its parent's space.
+        const float wx = target.worldX - parent.worldX, wy = target.worldY - parent.worldY;
+        float ax, ay;
+        unrotated(parentPose, 1.0f, 0.0f, ax, ay);
+        const float toward = rotationToward(parentSpace, wx, wy, ax, ay, parentPose.rotation);
+        const float rotation = parentPose.rotation + wrap180(toward - parentPose.rotation) * alpha;
+        float sx = parentPose.scaleX, sy = parentPose.scaleY;
         float tx, ty;
-        toParentSpace(_bones, parent, target.worldX, target.worldY, tx, ty);
-        tx -= applied(parent).x;
-        ty -= applied(parent).y;
-        float rotationIk =
-            std::atan2(ty, tx) * kDegreesPerRadian - applied(parent).shearX - applied(parent).rotation;
-        if (applied(parent).scaleX < 0.0f) {
-            rotationIk += 180.0f;
-        }
-        rotationIk = wrap180(rotationIk);
-        float sx = applied(parent).scaleX, sy = applied(parent).scaleY;
-        if (c.compress || c.stretch) {
-            const float b = parent.data->length * sx;
+        if ((c.compress || c.stretch) && toAxes(parentSpace, wx, wy, tx, ty)) {
+            // Lengths in the parent's space, where the bone's own scale applies.
+            const float b = parent.data->length * std::fabs(sx);
             const float dd = std::sqrt(tx * tx + ty * ty);
             if (((c.compress && dd < b) || (c.stretch && dd > b)) && b > 1e-4f) {
                 const float s = (dd / b - 1.0f) * alpha + 1.0f;
@@ -100,15 +121,17 @@ void Skeleton::applyIk(IkConstraint& c)
                 }
             }
         }
-        updateBone(parent, applied(parent).x, applied(parent).y,
-                   applied(parent).rotation + rotationIk * alpha, sx, sy, applied(parent).shearX,
-                   applied(parent).shearY);
+        updateBone(parent, parentPose.x, parentPose.y, rotation, sx, sy, parentPose.shearX,
+                   parentPose.shearY);
         _moved[static_cast<size_t>(d.bones[0])] = 1;
         return;
     }
     // Two bones: the triangle of the parent, the child's origin and the target, its
-    // sides the parent's reach to the child, the child's length and the target's distance.
+    // sides the parent's reach to the child, the child's length and the target's
+    // distance, solved in the world and turned back into local rotations through
+    // each bone's parent axes.
     Bone& child = _bones[static_cast<size_t>(d.bones[1])];
+    const BonePose childPose = applied(child);
     const float px = parent.worldX, py = parent.worldY;
     const float l1 = std::hypot(child.worldX - px, child.worldY - py);
     const float l2 = child.data->length * std::hypot(child.a, child.c);
@@ -132,41 +155,54 @@ void Skeleton::applyIk(IkConstraint& c)
     if (c.stretch && l2 > 0.0f && dist > l1 + l2) {
         parentScale = (dist / (l1 + l2) - 1.0f) * alpha + 1.0f;
     }
-    const float bend = c.bendDirection < 0 ? -1.0f : 1.0f;
+    // The bend is the chain's own: a mirrored space above it mirrors the bend too.
+    const float bend = (c.bendDirection < 0 ? -1.0f : 1.0f) * (parentSpace.det() < 0.0f ? -1.0f : 1.0f);
     float cosParent = (dist * dist + l1 * l1 - l2 * l2) / (2.0f * dist * l1);
     cosParent = std::min(1.0f, std::max(-1.0f, cosParent));
     float cosJoint = l2 > 0.0f ? (l1 * l1 + l2 * l2 - dist * dist) / (2.0f * l1 * l2) : -1.0f;
     cosJoint = std::min(1.0f, std::max(-1.0f, cosJoint));
-    const float parentWorld =
-        std::atan2(ty, tx) * kDegreesPerRadian - bend * std::acos(cosParent) * kDegreesPerRadian;
-    const float childTurn = bend * (180.0f - std::acos(cosJoint) * kDegreesPerRadian);
-    // The parent's x axis lies off the line to the child's origin by this much.
-    const float offsetToChild = std::atan2(child.worldY - py, child.worldX - px) * kDegreesPerRadian -
-                                std::atan2(parent.c, parent.a) * kDegreesPerRadian;
+    const float toChild = std::atan2(ty, tx) - bend * std::acos(cosParent);
+    const float childWorld = toChild + bend * (kPi - std::acos(cosJoint));
+    BonePose pose = parentPose;
+    pose.scaleX *= parentScale;
+    pose.scaleY *= d.uniform ? parentScale : 1.0f;
+    // The parent turns so that its line to the child's origin lies along `toChild`.
+    float cx, cy;
+    unrotated(pose, childPose.x, childPose.y, cx, cy);
     const float parentLocal =
-        wrap180(parentWorld - offsetToChild - parentAngle(_bones, parent) - applied(parent).shearX);
-    const float parentRotation =
-        applied(parent).rotation + wrap180(parentLocal - applied(parent).rotation) * alpha;
-    float sx = applied(parent).scaleX * parentScale;
-    float sy = applied(parent).scaleY * (d.uniform ? parentScale : 1.0f);
-    updateBone(parent, applied(parent).x, applied(parent).y, parentRotation, sx, sy, applied(parent).shearX,
-               applied(parent).shearY);
+        rotationToward(parentSpace, std::cos(toChild), std::sin(toChild), cx, cy, parentPose.rotation);
+    const float parentRotation = parentPose.rotation + wrap180(parentLocal - parentPose.rotation) * alpha;
+    updateBone(parent, pose.x, pose.y, parentRotation, pose.scaleX, pose.scaleY, pose.shearX, pose.shearY);
     // The child's x axis along the second side, measured against the parent now.
-    const float parentAxis = std::atan2(parent.c, parent.a) * kDegreesPerRadian;
-    const float childDirection = parentWorld + childTurn;
-    const float childLocal = wrap180(childDirection - parentAxis - applied(child).shearX);
-    const float childRotation =
-        applied(child).rotation + wrap180(childLocal - applied(child).rotation) * alpha;
-    updateBone(child, applied(child).x, applied(child).y, childRotation, applied(child).scaleX,
-               applied(child).scaleY, applied(child).shearX, applied(child).shearY);
+    float ax, ay;
+    unrotated(childPose, 1.0f, 0.0f, ax, ay);
+    const float childLocal = rotationToward(parentAxes(_bones, child), std::cos(childWorld),
+                                            std::sin(childWorld), ax, ay, childPose.rotation);
+    const float childRotation = childPose.rotation + wrap180(childLocal - childPose.rotation) * alpha;
+    updateBone(child, childPose.x, childPose.y, childRotation, childPose.scaleX, childPose.scaleY,
+               childPose.shearX, childPose.shearY);
     _moved[static_cast<size_t>(d.bones[0])] = 1;
     _moved[static_cast<size_t>(d.bones[1])] = 1;
+}
+
+void Skeleton::rootFlip(float& x, float& y) const
+{
+    const BonePose& root = _applied.front();
+    x = root.scaleX < 0.0f ? -1.0f : 1.0f;
+    y = root.scaleY < 0.0f ? -1.0f : 1.0f;
 }
 
 void Skeleton::applyTransform(TransformConstraint& c)
 {
     const TransformConstraintData& d = *c.data;
     const Bone& target = _bones[static_cast<size_t>(d.target)];
+    // World offsets turn the target's way: against the clock in a mirrored target.
+    const float targetMirror = target.a * target.d - target.b * target.c < 0.0f ? -1.0f : 1.0f;
+    const float offsetRotation = d.offsetRotation * kRadiansPerDegree * targetMirror;
+    const float offsetShearY = d.offsetShearY * kRadiansPerDegree * targetMirror;
+    float flipX, flipY;
+    rootFlip(flipX, flipY);
+    const float flip = flipX * flipY;
     for (int index : d.bones) {
         Bone& bone = _bones[static_cast<size_t>(index)];
         _moved[static_cast<size_t>(index)] = 1;
@@ -197,9 +233,11 @@ void Skeleton::applyTransform(TransformConstraint& c)
         }
         const float targetAngle = std::atan2(target.c, target.a);
         if (c.mixRotate != 0.0f) {
-            float r = d.relative
-                          ? targetAngle + d.offsetRotation * kRadiansPerDegree
-                          : targetAngle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadiansPerDegree;
+            // Relative to the skeleton's axes as its root mirrors them, so that a
+            // mirrored skeleton turns its bones the mirrored way.
+            const float r = d.relative
+                                ? flip * std::atan2(flipY * target.c, flipX * target.a) + offsetRotation
+                                : targetAngle - std::atan2(bone.c, bone.a) + offsetRotation;
             rotateAxes(bone, wrapPi(r) * c.mixRotate);
         }
         if (c.mixX != 0.0f || c.mixY != 0.0f) {
@@ -227,11 +265,12 @@ void Skeleton::applyTransform(TransformConstraint& c)
             bone.d *= f;
         }
         if (c.mixShearY != 0.0f) {
+            // The angle from the x axis to the y axis is a quarter turn, the other way
+            // round in a mirrored bone.
             const float by = std::atan2(bone.d, bone.b);
             const float targetShear = std::atan2(target.d, target.b) - targetAngle;
-            float r = d.relative ? targetShear - kPi / 2.0f + d.offsetShearY * kRadiansPerDegree
-                                 : wrapPi(targetShear - (by - std::atan2(bone.c, bone.a))) +
-                                       d.offsetShearY * kRadiansPerDegree;
+            float r = d.relative ? wrapPi(targetShear - targetMirror * kPi / 2.0f) + offsetShearY
+                                 : wrapPi(targetShear - (by - std::atan2(bone.c, bone.a))) + offsetShearY;
             r = by + r * c.mixShearY;
             const float s = std::hypot(bone.b, bone.d);
             bone.b = std::cos(r) * s;
@@ -319,6 +358,10 @@ void Skeleton::applyPath(PathConstraint& c)
     if (total <= 0.0f) {
         return;
     }
+    // The offset turns the path's way: against the clock on a mirrored path.
+    const Bone& pathBone = _bones[static_cast<size_t>(slot.bone)];
+    const float offsetRotation = d.offsetRotation * kRadiansPerDegree *
+                                 (pathBone.a * pathBone.d - pathBone.b * pathBone.c < 0.0f ? -1.0f : 1.0f);
     const size_t boneCount = d.bones.size();
     const bool tangents = d.rotateMode == PathRotateMode::Tangent;
     const size_t spaceCount = tangents ? boneCount : boneCount + 1;
@@ -407,7 +450,7 @@ void Skeleton::applyPath(PathConstraint& c)
                     }
                 }
             }
-            const float r = wrapPi(angle - std::atan2(bone.c, bone.a) + d.offsetRotation * kRadiansPerDegree);
+            const float r = wrapPi(angle - std::atan2(bone.c, bone.a) + offsetRotation);
             rotateAxes(bone, r * c.mixRotate);
         }
         updateAppliedTransform(bone);
@@ -467,7 +510,11 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, PhysicsMode mode)
         const float stiffness = std::max(c.strength, 0.0f) * std::max(c.massInverse, 0.0f);
         const float settle = std::exp(-std::max(c.damping, 0.0f) * 2.0f * std::sqrt(stiffness) * d.step);
         const float m = c.massInverse * d.step;
-        const float wind = c.wind * 100.0f, gravity = -c.gravity * 100.0f;
+        // Wind blows along the skeleton's x axis and gravity pulls down its y axis,
+        // as its root mirrors them.
+        float flipX, flipY;
+        rootFlip(flipX, flipY);
+        const float wind = c.wind * 100.0f * flipX, gravity = -c.gravity * 100.0f * flipY;
         auto spring = [&](float& offset, float& velocity, float force) {
             velocity = (velocity + (force * m - offset * stiffness * d.step)) * settle;
             offset += velocity * d.step;

@@ -17,8 +17,54 @@ using namespace skeleton_math;
 // Below this a parent axis has no usable direction.
 constexpr float kDegenerateLength = 1e-5f;
 
-// The parent's axes as the bone takes them, after its transform mode.
-void effectiveParent(const Bone& bone, const Bone* parent, float& pa, float& pb, float& pc, float& pd)
+// The bone's world transform from the given local values (the parent's is current).
+[[gnu::always_inline]] inline void poseBone(const std::vector<Bone>& bones, Bone& bone, float x, float y,
+                                            float rotation, float scaleX, float scaleY, float shearX,
+                                            float shearY)
+{
+    float la, lb, lc, ld;
+    const float rx = (rotation + shearX) * kRadiansPerDegree;
+    if (shearX == 0.0f && shearY == 0.0f) {
+        // The y axis is the x axis turned a quarter: one sine and cosine do.
+        float sn, cs;
+        sincosf(rx, &sn, &cs);
+        la = cs * scaleX;
+        lc = sn * scaleX;
+        lb = -sn * scaleY;
+        ld = cs * scaleY;
+    } else {
+        const float ry = (rotation + 90.0f + shearY) * kRadiansPerDegree;
+        la = std::cos(rx) * scaleX;
+        lc = std::sin(rx) * scaleX;
+        lb = std::cos(ry) * scaleY;
+        ld = std::sin(ry) * scaleY;
+    }
+    if (bone.parent < 0) {
+        bone.a = la;
+        bone.b = lb;
+        bone.c = lc;
+        bone.d = ld;
+        bone.worldX = x;
+        bone.worldY = y;
+        return;
+    }
+    const Bone& parent = bones[static_cast<size_t>(bone.parent)];
+    bone.worldX = parent.a * x + parent.b * y + parent.worldX;
+    bone.worldY = parent.c * x + parent.d * y + parent.worldY;
+    float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
+    if (bone.data->transformMode != TransformMode::Normal) {
+        effectiveParent(bone, &parent, pa, pb, pc, pd);
+    }
+    bone.a = pa * la + pb * lc;
+    bone.b = pa * lb + pb * ld;
+    bone.c = pc * la + pd * lc;
+    bone.d = pc * lb + pd * ld;
+}
+
+} // namespace
+
+void skeleton_math::effectiveParent(const Bone& bone, const Bone* parent, float& pa, float& pb, float& pc,
+                                    float& pd)
 {
     if (!parent) {
         pa = 1.0f;
@@ -67,52 +113,6 @@ void effectiveParent(const Bone& bone, const Bone* parent, float& pa, float& pb,
     }
     }
 }
-
-// The bone's world transform from the given local values (the parent's is current).
-[[gnu::always_inline]] inline void poseBone(const std::vector<Bone>& bones, Bone& bone, float x, float y,
-                                            float rotation, float scaleX, float scaleY, float shearX,
-                                            float shearY)
-{
-    float la, lb, lc, ld;
-    const float rx = (rotation + shearX) * kRadiansPerDegree;
-    if (shearX == 0.0f && shearY == 0.0f) {
-        // The y axis is the x axis turned a quarter: one sine and cosine do.
-        float sn, cs;
-        sincosf(rx, &sn, &cs);
-        la = cs * scaleX;
-        lc = sn * scaleX;
-        lb = -sn * scaleY;
-        ld = cs * scaleY;
-    } else {
-        const float ry = (rotation + 90.0f + shearY) * kRadiansPerDegree;
-        la = std::cos(rx) * scaleX;
-        lc = std::sin(rx) * scaleX;
-        lb = std::cos(ry) * scaleY;
-        ld = std::sin(ry) * scaleY;
-    }
-    if (bone.parent < 0) {
-        bone.a = la;
-        bone.b = lb;
-        bone.c = lc;
-        bone.d = ld;
-        bone.worldX = x;
-        bone.worldY = y;
-        return;
-    }
-    const Bone& parent = bones[static_cast<size_t>(bone.parent)];
-    bone.worldX = parent.a * x + parent.b * y + parent.worldX;
-    bone.worldY = parent.c * x + parent.d * y + parent.worldY;
-    float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
-    if (bone.data->transformMode != TransformMode::Normal) {
-        effectiveParent(bone, &parent, pa, pb, pc, pd);
-    }
-    bone.a = pa * la + pb * lc;
-    bone.b = pa * lb + pb * ld;
-    bone.c = pc * la + pd * lc;
-    bone.d = pc * lb + pd * ld;
-}
-
-} // namespace
 
 void Skeleton::updateBone(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY,
                           float shearX, float shearY)

@@ -239,6 +239,10 @@ private:
     void applyTransform(TransformConstraint& c);
     void applyPath(PathConstraint& c);
     void applyPhysics(PhysicsConstraint& c, PhysicsMode mode);
+    // -1 for each axis the root bone mirrors, else 1: the skeleton's own axes, which
+    // world-relative rotations, wind and gravity follow so a mirrored skeleton is
+    // the mirror image of the unmirrored one.
+    void rootFlip(float& x, float& y) const;
     // Recomputes the bones under any bone marked in _moved, marking them in turn.
     void updateBonesBelowMoved();
 
