@@ -298,6 +298,46 @@ void bezierPoint(const float* p, float t, float& x, float& y, float& angle)
     angle = std::atan2(dy, dx);
 }
 
+// How fast the curve runs at t: the length of its derivative.
+float bezierSpeed(const float* p, float t)
+{
+    const float u = 1.0f - t;
+    const float dx = 3.0f * (u * u * (p[2] - p[0]) + 2.0f * u * t * (p[4] - p[2]) + t * t * (p[6] - p[4]));
+    const float dy = 3.0f * (u * u * (p[3] - p[1]) + 2.0f * u * t * (p[5] - p[3]) + t * t * (p[7] - p[5]));
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The arc length of the curve from t0 to t1 by Gauss-Legendre quadrature: over a
+// tenth of a curve the speed is smooth enough that four points are exact to far
+// below a hundredth of a unit, where summing chords is off by parts in a thousand
+// (units along a long path).
+float bezierLength(const float* p, float t0, float t1)
+{
+    static const float kNodes[4] = {-0.861136312f, -0.339981044f, 0.339981044f, 0.861136312f};
+    static const float kWeights[4] = {0.347854845f, 0.652145155f, 0.652145155f, 0.347854845f};
+    const float half = (t1 - t0) * 0.5f, mid = (t0 + t1) * 0.5f;
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        sum += kWeights[i] * bezierSpeed(p, mid + half * kNodes[i]);
+    }
+    return sum * half;
+}
+
+// The curve parameter in [t0, t1] at arc length `length` from t0: Newton's steps on
+// the arc length from a start as if the speed were even over the piece.
+float bezierParameter(const float* p, float t0, float t1, float pieceLength, float length)
+{
+    float t = pieceLength > 0.0f ? t0 + (t1 - t0) * std::min(std::max(length / pieceLength, 0.0f), 1.0f) : t0;
+    for (int step = 0; step < 3; ++step) {
+        const float speed = bezierSpeed(p, t);
+        if (speed < 1e-6f) {
+            break;
+        }
+        t = std::min(std::max(t - (bezierLength(p, t0, t) - length) / speed, t0), t1);
+    }
+    return t;
+}
+
 } // namespace
 
 void Skeleton::applyPath(PathConstraint& c)
@@ -339,14 +379,10 @@ void Skeleton::applyPath(PathConstraint& c)
     for (int k = 0; k < curveCount; ++k) {
         float length = 0.0f;
         if (path->constantSpeed || path->lengths.size() < static_cast<size_t>(curveCount)) {
-            float lx = curves[k * 8], ly = curves[k * 8 + 1];
-            for (int s = 1; s <= kPathSegments; ++s) {
-                float x, y, angle;
-                bezierPoint(curves + k * 8, static_cast<float>(s) / kPathSegments, x, y, angle);
-                length += std::hypot(x - lx, y - ly);
-                lengths[curveCount + k * kPathSegments + s - 1] = total + length;
-                lx = x;
-                ly = y;
+            for (int s = 0; s < kPathSegments; ++s) {
+                length += bezierLength(curves + k * 8, static_cast<float>(s) / kPathSegments,
+                                       static_cast<float>(s + 1) / kPathSegments);
+                lengths[curveCount + k * kPathSegments + s] = total + length;
             }
         } else {
             length = path->lengths[static_cast<size_t>(k)] -
@@ -412,7 +448,8 @@ void Skeleton::applyPath(PathConstraint& c)
         const float curveLength = lengths[k] - start;
         float t = curveLength > 0.0f ? (clamped - start) / curveLength : 0.0f;
         if (path->constantSpeed || path->lengths.size() < static_cast<size_t>(curveCount)) {
-            // Arc length to curve parameter through the measured pieces.
+            // Arc length to curve parameter: the measured piece it falls in, then
+            // exactly within the piece.
             const float* samples = lengths + curveCount + k * kPathSegments;
             float previous = start;
             int s = 0;
@@ -420,9 +457,9 @@ void Skeleton::applyPath(PathConstraint& c)
                 previous = samples[s];
                 ++s;
             }
-            const float piece = samples[s] - previous;
-            t = (static_cast<float>(s) + (piece > 0.0f ? (clamped - previous) / piece : 0.0f)) /
-                kPathSegments;
+            t = bezierParameter(curves + k * 8, static_cast<float>(s) / kPathSegments,
+                                static_cast<float>(s + 1) / kPathSegments, samples[s] - previous,
+                                clamped - previous);
         }
         bezierPoint(curves + k * 8, std::min(std::max(t, 0.0f), 1.0f), out[0], out[1], out[2]);
         const float beyond = at - clamped;
