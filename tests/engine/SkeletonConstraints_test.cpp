@@ -31,44 +31,60 @@ float worldAngle(const Bone& bone)
     return std::atan2(bone.c, bone.a) * 180.0f / 3.14159265f;
 }
 
-// Two bones of length 100 from the origin, the second at the end of the first, and
-// a target bone at (100, 100); `extra` goes into the top level.
-std::string armJson(const std::string& ik)
+// Two bones of length 100 from the origin, the second at the end of the first, under
+// a bone that may mirror them (`mirror` goes into it), and a target bone at
+// (100, 100) as that bone mirrors it.
+std::string armJson(const std::string& ik, const std::string& mirror = R"("x": 0)", float tx = 100.0f,
+                    float ty = 100.0f)
 {
     return R"({ "skeleton": { "spine": "4.1.20" },
-        "bones": [ { "name": "root" },
-                   { "name": "upper", "parent": "root", "length": 100 },
+        "bones": [ { "name": "root" }, { "name": "mirror", "parent": "root", )" +
+           mirror + R"( },
+                   { "name": "upper", "parent": "mirror", "length": 100 },
                    { "name": "lower", "parent": "upper", "x": 100, "length": 100 },
-                   { "name": "target", "parent": "root", "x": 100, "y": 100 } ],
+                   { "name": "target", "parent": "root", "x": )" +
+           std::to_string(tx) + R"(, "y": )" + std::to_string(ty) + R"( } ],
         "ik": [ )" +
            ik + R"( ] })";
 }
 
-TEST(SkeletonConstraintsTest, TwoBoneIkReachesTheTargetBendingEitherWay)
+TEST(SkeletonConstraintsTest, TwoBoneIkReachesTheTargetBendingEitherWayAndTheMirroredWayUnderAMirror)
 {
     const struct {
         const char* bend;
-        float upper; // world angles, degrees
-        float lower;
+        float elbowX, elbowY; // unmirrored
     } cases[] = {
-        {"true", 0.0f, 90.0f},  // elbow at (100, 0), turning up to the target
-        {"false", 90.0f, 0.0f}, // elbow at (0, 100), turning right to the target
+        {"true", 100.0f, 0.0f},  // elbow at (100, 0), turning up to the target
+        {"false", 0.0f, 100.0f}, // elbow at (0, 100), turning right to the target
     };
-    for (const auto& c : cases) {
-        auto data = load(armJson(
-            std::string(
-                R"({ "name": "reach", "bones": [ "upper", "lower" ], "target": "target", "bendPositive": )") +
-            c.bend + " }"));
-        ASSERT_TRUE(data);
-        Skeleton skeleton(data);
-        skeleton.updateWorldTransform();
-        const Bone& upper = *skeleton.findBone("upper");
-        const Bone& lower = *skeleton.findBone("lower");
-        EXPECT_NEAR(worldAngle(upper), c.upper, 1e-2f) << c.bend;
-        EXPECT_NEAR(worldAngle(lower), c.lower, 1e-2f) << c.bend;
-        const Vec2 tip = lower.localToWorld(Vec2(100, 0));
-        EXPECT_NEAR(tip.x, 100.0f, 1e-2f) << c.bend;
-        EXPECT_NEAR(tip.y, 100.0f, 1e-2f) << c.bend;
+    const struct {
+        const char* bone;
+        float x, y;
+    } mirrors[] = {{R"("x": 0)", 1, 1},
+                   {R"("scaleX": -1)", -1, 1},
+                   {R"("scaleY": -1)", 1, -1},
+                   {R"("scaleX": -1, "scaleY": -1)", -1, -1},
+                   {R"("rotation": 90, "scaleY": -1)", 1, 1}};
+    for (const auto& m : mirrors) {
+        for (const auto& c : cases) {
+            // Mirrored by (x, y); the last one mirrors across the diagonal, which swaps the bend.
+            const bool diagonal = std::string(m.bone).find("rotation") != std::string::npos;
+            auto data = load(armJson(std::string(R"({ "name": "reach", "bones": [ "upper", "lower" ], )"
+                                                 R"("target": "target", "bendPositive": )") +
+                                         c.bend + " }",
+                                     m.bone, 100.0f * m.x, 100.0f * m.y));
+            ASSERT_TRUE(data);
+            Skeleton skeleton(data);
+            skeleton.updateWorldTransform();
+            const Bone& lower = *skeleton.findBone("lower");
+            const float elbowX = diagonal ? c.elbowY : c.elbowX * m.x;
+            const float elbowY = diagonal ? c.elbowX : c.elbowY * m.y;
+            EXPECT_NEAR(lower.worldX, elbowX, 1e-2f) << c.bend << " " << m.bone;
+            EXPECT_NEAR(lower.worldY, elbowY, 1e-2f) << c.bend << " " << m.bone;
+            const Vec2 tip = lower.localToWorld(Vec2(100, 0));
+            EXPECT_NEAR(tip.x, 100.0f * m.x, 1e-2f) << c.bend << " " << m.bone;
+            EXPECT_NEAR(tip.y, 100.0f * m.y, 1e-2f) << c.bend << " " << m.bone;
+        }
     }
 }
 

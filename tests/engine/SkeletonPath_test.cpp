@@ -179,3 +179,47 @@ TEST(SkeletonPathTest, BonesAlongACircleAndAHalfCircleStandExactlyWhereTheCircle
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkeletonPathTest, PastTheEndsOfAnOpenPathBonesGoOnWhereTheCurveHeadsEvenWithHandlesOnTheKnots)
+{
+    // One curve from (0, 0) to (100, 0) whose outer handles sit on the knots: it
+    // leaves the start toward (50, 50) and reaches the end from there.
+    const double p[8] = {0, 0, 0, 0, 50, 50, 100, 0};
+    double total = 0.0, lx = 0.0, ly = 0.0;
+    for (int i = 1; i <= 200000; ++i) {
+        const double t = i / 200000.0, u = 1.0 - t;
+        const double x = 3 * u * u * t * p[2] + 3 * u * t * t * p[4] + t * t * t * p[6];
+        const double y = 3 * u * u * t * p[3] + 3 * u * t * t * p[5] + t * t * t * p[7];
+        total += std::hypot(x - lx, y - ly);
+        lx = x;
+        ly = y;
+    }
+    const std::string json = R"({ "skeleton": { "spine": "4.1.20" },
+        "bones": [ { "name": "root" }, { "name": "before", "parent": "root", "length": 5 },
+                   { "name": "after", "parent": "root", "length": 5 } ],
+        "slots": [ { "name": "track", "bone": "root", "attachment": "curve" } ],
+        "skins": [ { "name": "default", "attachments": { "track": { "curve": { "type": "path", "vertexCount": 6,
+            "lengths": [ 1, 1 ], "vertices": [ -1, -1, 0, 0, 0, 0, 50, 50, 100, 0, 101, 1 ] } } } } ],
+        "path": [ { "name": "lay", "bones": [ "before", "after" ], "target": "track", "positionMode": "fixed",
+                    "position": -10, "spacingMode": "fixed", "spacing": )" +
+                             number(total + 30.0) + " } ] }";
+    auto data = SkeletonJson::readSkeletonData(json, nullptr, 1, "ends.json");
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data);
+    skeleton.updateWorldTransform();
+    const double r = std::sqrt(0.5);
+    const struct {
+        const char* bone;
+        double x, y, degrees;
+    } bones[] = {{"before", -10 * r, -10 * r, 45.0}, {"after", 100 + 20 * r, -20 * r, -45.0}};
+    for (const auto& b : bones) {
+        const Bone& bone = *skeleton.findBone(b.bone);
+        EXPECT_NEAR(bone.worldX, b.x, kUnits) << b.bone;
+        EXPECT_NEAR(bone.worldY, b.y, kUnits) << b.bone;
+        EXPECT_LT(angleOff(std::atan2(bone.c, bone.a) * 180.0 / kPi, b.degrees), kDegrees) << b.bone;
+    }
+}
+
+} // namespace

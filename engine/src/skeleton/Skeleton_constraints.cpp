@@ -288,12 +288,21 @@ void bezierPoint(const float* p, float t, float& x, float& y, float& angle)
     const float b0 = u * u * u, b1 = 3.0f * u * u * t, b2 = 3.0f * u * t * t, b3 = t * t * t;
     x = b0 * p[0] + b1 * p[2] + b2 * p[4] + b3 * p[6];
     y = b0 * p[1] + b1 * p[3] + b2 * p[5] + b3 * p[7];
-    // The derivative; at a cusp fall back on the chord.
+    // The derivative. Where it vanishes (a handle left on its knot, at the ends of
+    // most paths) the curve still heads somewhere: along the next control point
+    // that differs, which is where the curve leaves the knot.
     float dx = 3.0f * (u * u * (p[2] - p[0]) + 2.0f * u * t * (p[4] - p[2]) + t * t * (p[6] - p[4]));
     float dy = 3.0f * (u * u * (p[3] - p[1]) + 2.0f * u * t * (p[5] - p[3]) + t * t * (p[7] - p[5]));
     if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) {
-        dx = p[6] - p[0];
-        dy = p[7] - p[1];
+        const float sx = t < 0.5f ? p[0] : p[6], sy = t < 0.5f ? p[1] : p[7];
+        const int order[3] = {t < 0.5f ? 2 : 4, t < 0.5f ? 4 : 2, t < 0.5f ? 6 : 0};
+        for (int i : order) {
+            dx = t < 0.5f ? p[i] - sx : sx - p[i];
+            dy = t < 0.5f ? p[i + 1] - sy : sy - p[i + 1];
+            if (std::fabs(dx) >= 1e-6f || std::fabs(dy) >= 1e-6f) {
+                break;
+            }
+        }
     }
     angle = std::atan2(dy, dx);
 }
