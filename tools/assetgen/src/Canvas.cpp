@@ -122,6 +122,11 @@ void Canvas::fillShape(float left, float top, float right, float bottom,
     }
 }
 
+void Canvas::fillWhere(const std::function<bool(float, float)>& inside, Rgba c)
+{
+    fillShape(0, 0, static_cast<float>(_width), static_cast<float>(_height), inside, c);
+}
+
 void Canvas::fillRect(float x, float y, float w, float h, Rgba c)
 {
     fillShape(

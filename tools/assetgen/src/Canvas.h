@@ -50,6 +50,9 @@ public:
     // Makes a disc fully transparent (a bite out of a picture).
     void eraseCircle(float cx, float cy, float r);
     void drawLine(float x0, float y0, float x1, float y1, float thickness, Rgba c);
+    // Covers every pixel of the picture by the share of its samples that `inside`
+    // (in pixel coordinates) holds for: any shape a predicate can describe.
+    void fillWhere(const std::function<bool(float, float)>& inside, Rgba c);
     // Draws UTF-8 text centred on (cx, cy) at the given pixel size, made smaller until it
     // fits maxWidth; text that cannot fit at a readable size is left out.
     void drawText(const std::string& text, float cx, float cy, int size, Rgba c, int maxWidth);

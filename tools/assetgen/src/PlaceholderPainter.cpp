@@ -1,5 +1,7 @@
 #include "PlaceholderPainter.h"
 
+#include "JigsawCut.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -287,36 +289,82 @@ void paintFrameBar(Canvas& c, const std::string& name, Rgba base)
     cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, kInk);
 }
 
-// The jigsaw's piece outlines: a three by three grid of rounded cells.
-void paintOutline(Canvas& c, const std::string& name, Rgba base)
+// The jigsaw's lines are drawn this far either side of where two pieces meet.
+constexpr float kCutLine = 1.5f;
+
+// Whether a point lies within `reach` of a place where the piece under it changes.
+bool nearCut(float x, float y, float reach)
 {
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    Rgba ink = scaled(base, 0.5f);
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c.strokeRoundRect(j * w / 3, i * h / 3, w / 3, h / 3, 12, 3, ink);
+    const int here = JigsawCut::pieceAt(x, y);
+    constexpr float kDiagonal = 0.7071f;
+    const float offsets[8][2] = {{1, 0},
+                                 {-1, 0},
+                                 {0, 1},
+                                 {0, -1},
+                                 {kDiagonal, kDiagonal},
+                                 {-kDiagonal, kDiagonal},
+                                 {kDiagonal, -kDiagonal},
+                                 {-kDiagonal, -kDiagonal}};
+    for (const auto& o : offsets) {
+        if (JigsawCut::pieceAt(x + o[0] * reach, y + o[1] * reach) != here) {
+            return true;
         }
     }
-    c.drawText(labelOf(name), w / 2, h - 14, 12, ink, static_cast<int>(w));
+    return false;
 }
 
-// A jigsaw piece: its outline and number over a see-through middle (the picture
-// shows through it); its mask is the same shape filled.
+// The board: every line where the picture is cut, the picture's edge included, so
+// that each piece, once placed, fills exactly one outlined place.
+void paintOutline(Canvas& c, const std::string& name, Rgba base)
+{
+    const float sx = JigsawCut::kPictureSide / static_cast<float>(c.width());
+    const float sy = JigsawCut::kPictureSide / static_cast<float>(c.height());
+    const Rgba ink = scaled(base, 0.5f);
+    c.fillWhere([=](float x, float y) { return nearCut(x * sx, y * sy, kCutLine); }, ink);
+    c.drawText(labelOf(name), c.width() / 2.0f, c.height() - 14.0f, 12, ink, c.width());
+}
+
+// A jigsaw piece frame is drawn over the part of the picture its mask lets through:
+// its own cut line, just inside the mask, and its name in the middle of its cell, over
+// a see-through middle. Its mask is its part of the picture filled. Both are the
+// piece's box, placed on its place.
+void paintPieceShape(Canvas& c, const std::string& name, Rgba base, bool mask)
+{
+    const std::optional<int> piece = JigsawCut::pieceOfFrame(labelOf(name));
+    if (!piece) {
+        c.fillRoundRect(1, 1, c.width() - 2.0f, c.height() - 2.0f, 22, base);
+        return;
+    }
+    const JigsawCut::Box box = JigsawCut::boxOf(*piece);
+    const float sx = box.width / static_cast<float>(c.width());
+    const float sy = box.height / static_cast<float>(c.height());
+    auto mine = [=](float x, float y) {
+        return JigsawCut::pieceAt(box.left + x * sx, box.top + y * sy) == *piece;
+    };
+    if (mask) {
+        c.fillWhere(mine, base);
+        return;
+    }
+    c.fillWhere(
+        [=](float x, float y) {
+            return mine(x, y) && nearCut(box.left + x * sx, box.top + y * sy, 2 * kCutLine);
+        },
+        scaled(base, 0.6f));
+    constexpr float kCell = JigsawCut::kPictureSide / 3;
+    const float cellX = ((*piece - 1) % 3 * kCell + kCell / 2 - box.left) / sx;
+    const float cellY = ((*piece - 1) / 3 * kCell + kCell / 2 - box.top) / sy;
+    c.fillRoundRect(cellX - 30, cellY - 14, 60, 28, 14, kWhite.withAlpha(150));
+    c.drawText(labelOf(name), cellX, cellY, labelSize(c.width(), c.height()), kInk, 120);
+}
+
 void paintPiece(Canvas& c, const std::string& name, Rgba base)
 {
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    c.strokeRoundRect(1, 1, w - 2, h - 2, 22, 5, scaled(base, 0.6f));
-    c.fillRoundRect(w / 2 - 30, h / 2 - 14, 60, 28, 14, kWhite.withAlpha(150));
-    label(c, name, w / 2, h / 2, kInk);
+    paintPieceShape(c, name, base, false);
 }
 
-void paintMask(Canvas& c, Rgba base)
+void paintMask(Canvas& c, const std::string& name, Rgba base)
 {
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    c.fillRoundRect(1, 1, w - 2, h - 2, 22, base);
+    paintPieceShape(c, name, base, true);
 }
 
 void paintLight(Canvas& c, const std::string& name, Rgba base)
@@ -463,7 +511,7 @@ const std::map<std::string, Painter>& painters()
         {"gaugeframe", paintFrameBar},
         {"outline", paintOutline},
         {"piece", paintPiece},
-        {"mask", [](Canvas& c, const std::string&, Rgba b) { paintMask(c, b); }},
+        {"mask", paintMask},
         {"light", paintLight},
         {"face", paintFace},
         {"check", [](Canvas& c, const std::string& n, Rgba b) { paintCheck(c, n, b, false); }},

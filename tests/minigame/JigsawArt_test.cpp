@@ -1,0 +1,223 @@
+// The generated pack's jigsaw pictures agree with where the game puts its pieces: the
+// masks, each laid on its piece's place, cover the picture once and nowhere else, and
+// the lines drawn on the board and on the pieces run where one piece meets another.
+// Read from the pack the build made, with the sheet's frames as the engine reads them.
+#include "MinigameFixture.h"
+
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kSide = 546;
+
+// A sheet frame's alpha in its own upright orientation, (0, 0) at its top left.
+class FrameAlpha {
+public:
+    explicit FrameAlpha(const std::string& name)
+    {
+        frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+        if (!frame) {
+            return;
+        }
+        texture = frame->getTexture();
+        texture->restorePixels();
+        pixels = texture->getPixels();
+        width = static_cast<int>(frame->getRect().size.width);
+        height = static_cast<int>(frame->getRect().size.height);
+    }
+
+    bool valid() const { return pixels != nullptr; }
+
+    int at(int i, int j) const
+    {
+        const Rect& r = frame->getRect();
+        // A turned frame is stored a quarter clockwise: its left column is the top row.
+        const int tx = static_cast<int>(r.origin.x) + (frame->isRotated() ? height - 1 - j : i);
+        const int ty = static_cast<int>(r.origin.y) + (frame->isRotated() ? i : j);
+        return pixels[(static_cast<size_t>(ty) * texture->getPixelsWide() + tx) * 4 + 3];
+    }
+
+    SpriteFrame* frame = nullptr;
+    Texture2D* texture = nullptr;
+    const unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Picture pixels, (0, 0) at the picture's top left.
+template <typename T> struct PictureMap {
+    std::vector<T> cells = std::vector<T>(static_cast<size_t>(kSide) * kSide, T{});
+    T& at(int x, int y) { return cells[static_cast<size_t>(y) * kSide + x]; }
+    T at(int x, int y) const { return cells[static_cast<size_t>(y) * kSide + x]; }
+    static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < kSide && y < kSide; }
+};
+
+class JigsawArtTest : public MinigameFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(startJigsaw(), nullptr);
+        Node* picture = jigsaw->getChildByTag(Jigsaw_PuzzleLayer::kPictureTag);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->getContentSize(), Size(kSide, kSide));
+        const Rect box = picture->getBoundingBox();
+        pictureLeft = box.getMinX();
+        pictureTop = box.getMaxY();
+    }
+
+    // Lays piece n's frame (its mask or its own picture) on its place and calls
+    // visit(x, y, alpha) for each of its pixels, in picture pixels.
+    template <typename Visit> void layOnPlace(int piece, const std::string& frameName, Visit visit)
+    {
+        FrameAlpha frame(frameName);
+        ASSERT_TRUE(frame.valid()) << frameName;
+        const Vec2 place = jigsaw->targetPositions[static_cast<size_t>(piece - 1)];
+        const int left = static_cast<int>(place.x - frame.width / 2.0f - pictureLeft);
+        const int top = static_cast<int>(pictureTop - (place.y + frame.height / 2.0f));
+        for (int j = 0; j < frame.height; ++j) {
+            for (int i = 0; i < frame.width; ++i) {
+                visit(left + i, top + j, frame.at(i, j));
+            }
+        }
+    }
+
+    static std::string name(const char* pattern, int piece)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, pattern, piece);
+        return text;
+    }
+
+    // Which piece's mask holds each picture pixel (0 for none or several), and how
+    // many mask pixels fell outside the picture.
+    PictureMap<int> owners(int* outside)
+    {
+        PictureMap<int> count;
+        PictureMap<int> owner;
+        *outside = 0;
+        for (int n = 1; n <= Jigsaw_PuzzleLayer::kPieceCount; ++n) {
+            layOnPlace(n, name("piece%d-2.png", n), [&](int x, int y, int alpha) {
+                if (alpha < 128) {
+                    return;
+                }
+                if (!PictureMap<int>::inside(x, y)) {
+                    ++*outside;
+                    return;
+                }
+                ++count.at(x, y);
+                owner.at(x, y) = n;
+            });
+        }
+        for (size_t i = 0; i < owner.cells.size(); ++i) {
+            owner.cells[i] = count.cells[i] == 1 ? owner.cells[i] : 0;
+        }
+        return owner;
+    }
+
+    // Pixels within `reach` of a place where the owner changes, or of the picture's edge.
+    static PictureMap<unsigned char> nearSeams(const PictureMap<int>& owner, int reach)
+    {
+        PictureMap<unsigned char> near;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const bool seam = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1 ||
+                                  owner.at(x, y) != owner.at(x + 1, y) ||
+                                  owner.at(x, y) != owner.at(x, y + 1);
+                if (!seam) {
+                    continue;
+                }
+                for (int dy = -reach; dy <= reach; ++dy) {
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        if (PictureMap<unsigned char>::inside(x + dx, y + dy)) {
+                            near.at(x + dx, y + dy) = 1;
+                        }
+                    }
+                }
+            }
+        }
+        return near;
+    }
+
+    float pictureLeft = 0;
+    float pictureTop = 0;
+};
+
+TEST_F(JigsawArtTest, TheMasksOnTheirPlacesCoverThePictureOnceAndNothingBeyondIt)
+{
+    int outside = 0;
+    const PictureMap<int> owner = owners(&outside);
+    int unowned = 0;
+    for (int v : owner.cells) {
+        unowned += v == 0 ? 1 : 0;
+    }
+    // Only the smoothed pixels where two pieces meet may be shared or missed.
+    EXPECT_LT(unowned, kSide * kSide / 200) << "pixels covered by no mask or by several";
+    EXPECT_EQ(outside, 0) << "mask pixels beyond the picture";
+    // Each piece holds the middle of its own cell.
+    for (int n = 1; n <= Jigsaw_PuzzleLayer::kPieceCount; ++n) {
+        const int cx = (n - 1) % 3 * kSide / 3 + kSide / 6;
+        const int cy = (n - 1) / 3 * kSide / 3 + kSide / 6;
+        EXPECT_EQ(owner.at(cx, cy), n) << "the middle of cell " << n;
+    }
+}
+
+TEST_F(JigsawArtTest, TheBoardAndThePiecesDrawTheirLinesWhereThePiecesMeet)
+{
+    int outside = 0;
+    const PictureMap<int> owner = owners(&outside);
+    const PictureMap<unsigned char> near = nearSeams(owner, 3);
+
+    // The board's lines: every seam is drawn, and nearly all ink is on a seam (the
+    // rest is the board's name).
+    FrameAlpha board("linebg.png");
+    ASSERT_TRUE(board.valid());
+    ASSERT_EQ(board.width, kSide);
+    int ink = 0;
+    int inkOffSeam = 0;
+    int seamUndrawn = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool drawn = board.at(x, y) >= 128;
+            ink += drawn ? 1 : 0;
+            inkOffSeam += drawn && !near.at(x, y) ? 1 : 0;
+            if (x + 1 < kSide && owner.at(x, y) && owner.at(x + 1, y) &&
+                owner.at(x, y) != owner.at(x + 1, y)) {
+                bool any = false;
+                for (int d = -2; d <= 3; ++d) {
+                    any = any || (x + d >= 0 && x + d < kSide && board.at(x + d, y) >= 128);
+                }
+                seamUndrawn += any ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(seamUndrawn, 0) << "seams with no board line";
+    EXPECT_LT(inkOffSeam, ink / 20) << "board ink away from the seams";
+
+    // Each piece's own line, laid on its place, follows the seams around it.
+    for (int n = 1; n <= Jigsaw_PuzzleLayer::kPieceCount; ++n) {
+        int pieceInk = 0;
+        int offSeam = 0;
+        layOnPlace(n, name("piece%d.png", n), [&](int x, int y, int alpha) {
+            // Opaque ink only: the see-through pill under the name is not a line.
+            if (alpha < 200) {
+                return;
+            }
+            ++pieceInk;
+            offSeam += PictureMap<unsigned char>::inside(x, y) && near.at(x, y) ? 0 : 1;
+        });
+        EXPECT_GT(pieceInk, 0) << "piece " << n;
+        // Its name in the middle of the cell is the only ink off the seams.
+        EXPECT_LT(offSeam, pieceInk / 5) << "piece " << n << " ink away from its seams";
+    }
+}
+
+} // namespace
