@@ -197,6 +197,81 @@ void paintIcon(Canvas& c, const std::string& name, Rgba base)
     label(c, name, w / 2, h / 2, textOn(base));
 }
 
+// A round button with a pictogram of what it does, so that a person can tell a button's
+// state and job at a glance; the file name stays, small, under the pictogram.
+enum class Pictogram { Speaker, Muted, Home, Play, Cog, Close };
+
+void drawPictogram(Canvas& c, Pictogram p, float cx, float cy, float s, Rgba ink)
+{
+    const float t = std::max(2.0f, s * 0.12f);
+    switch (p) {
+    case Pictogram::Speaker:
+    case Pictogram::Muted:
+        c.fillRect(cx - s * 0.55f, cy - s * 0.2f, s * 0.25f, s * 0.4f, ink);
+        c.fillPolygon({{cx - s * 0.32f, cy - s * 0.2f},
+                       {cx + s * 0.05f, cy - s * 0.5f},
+                       {cx + s * 0.05f, cy + s * 0.5f},
+                       {cx - s * 0.32f, cy + s * 0.2f}},
+                      ink);
+        if (p == Pictogram::Speaker) {
+            // Two sound waves.
+            for (int i = 1; i <= 2; ++i) {
+                const float r = s * 0.22f * i;
+                for (int k = -3; k < 3; ++k) {
+                    const float a0 = k * 0.25f;
+                    const float a1 = a0 + 0.25f;
+                    c.drawLine(cx + 0.1f * s + r * std::cos(a0), cy + r * std::sin(a0),
+                               cx + 0.1f * s + r * std::cos(a1), cy + r * std::sin(a1), t * 0.8f, ink);
+                }
+            }
+        } else {
+            const Rgba cross = {200, 30, 30, 255};
+            c.drawLine(cx + s * 0.18f, cy - s * 0.22f, cx + s * 0.6f, cy + s * 0.22f, t, cross);
+            c.drawLine(cx + s * 0.18f, cy + s * 0.22f, cx + s * 0.6f, cy - s * 0.22f, t, cross);
+        }
+        break;
+    case Pictogram::Home:
+        c.fillPolygon(
+            {{cx, cy - s * 0.55f}, {cx + s * 0.55f, cy - s * 0.05f}, {cx - s * 0.55f, cy - s * 0.05f}}, ink);
+        c.fillRect(cx - s * 0.38f, cy - s * 0.08f, s * 0.76f, s * 0.55f, ink);
+        break;
+    case Pictogram::Play:
+        c.fillPolygon(
+            {{cx - s * 0.3f, cy - s * 0.45f}, {cx + s * 0.45f, cy}, {cx - s * 0.3f, cy + s * 0.45f}}, ink);
+        break;
+    case Pictogram::Cog:
+        for (int i = 0; i < 8; ++i) {
+            const float a = i * kPi / 4;
+            c.drawLine(cx, cy, cx + s * 0.5f * std::cos(a), cy + s * 0.5f * std::sin(a), s * 0.2f, ink);
+        }
+        c.fillCircle(cx, cy, s * 0.36f, ink);
+        c.eraseCircle(cx, cy, s * 0.15f);
+        break;
+    case Pictogram::Close:
+        c.drawLine(cx - s * 0.4f, cy - s * 0.4f, cx + s * 0.4f, cy + s * 0.4f, t * 1.3f, ink);
+        c.drawLine(cx - s * 0.4f, cy + s * 0.4f, cx + s * 0.4f, cy - s * 0.4f, t * 1.3f, ink);
+        break;
+    }
+}
+
+void paintPictogramIcon(Canvas& c, const std::string& name, Rgba base, Pictogram p)
+{
+    const float w = static_cast<float>(c.width());
+    const float h = static_cast<float>(c.height());
+    const float r = std::min(w, h) / 2 - 1;
+    c.fillCircle(w / 2, h / 2, r, base);
+    c.strokeCircle(w / 2, h / 2, r, std::max(2.0f, r * 0.08f), scaled(base, 0.6f));
+    const Rgba ink = textOn(base);
+    drawPictogram(c, p, w / 2, h * 0.44f, r * 0.9f, ink);
+    c.drawText(labelOf(name), w / 2, h * 0.83f, std::max(7, static_cast<int>(r * 0.22f)), ink,
+               static_cast<int>(r * 1.6f));
+}
+
+template <Pictogram P> void paintPictogram(Canvas& c, const std::string& name, Rgba base)
+{
+    paintPictogramIcon(c, name, base, P);
+}
+
 void paintStar(Canvas& c, const std::string& name, Rgba base)
 {
     float w = static_cast<float>(c.width());
@@ -501,6 +576,12 @@ const std::map<std::string, Painter>& painters()
         {"nine", paintNine},
         {"button", paintButton},
         {"icon", paintIcon},
+        {"sound-on", paintPictogram<Pictogram::Speaker>},
+        {"sound-off", paintPictogram<Pictogram::Muted>},
+        {"home", paintPictogram<Pictogram::Home>},
+        {"play", paintPictogram<Pictogram::Play>},
+        {"cog", paintPictogram<Pictogram::Cog>},
+        {"close", paintPictogram<Pictogram::Close>},
         {"star", paintStar},
         {"card", paintCard},
         {"prop", paintProp},
