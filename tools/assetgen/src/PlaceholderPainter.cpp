@@ -1,6 +1,7 @@
 #include "PlaceholderPainter.h"
 
 #include "JigsawCut.h"
+#include "SketchDots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,49 @@ SceneShapes sceneShapes(int w, int h)
     return s;
 }
 
+// The figure the sketch game's dots lie on: round blobs around each dot, joined to their
+// neighbours, coloured in the picture and outlined in its sketch.
+// Just over half the grid's diagonal, so the figure has no holes between four dots.
+constexpr float kFigureRadius = 42.0f;
+
+bool onFigure(float x, float y)
+{
+    for (const PointF& d : SketchDots::dots()) {
+        if (std::hypot(x - d.x, y - d.y) <= kFigureRadius) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void paintFigure(Canvas& c)
+{
+    c.fillWhere(onFigure, {236, 140, 60, 255});
+    c.fillWhere([](float x, float y) { return onFigure(x, y) && !onFigure(x + 6, y) && onFigure(x - 6, y); },
+                {200, 100, 40, 255});
+}
+
+// The sketch of the figure: its outline, and a line from each dot to its neighbours,
+// so that every dot lies under a drawn line.
+void sketchFigure(Canvas& c, Rgba ink)
+{
+    c.fillWhere(
+        [](float x, float y) {
+            return onFigure(x, y) &&
+                   (!onFigure(x + 3, y) || !onFigure(x - 3, y) || !onFigure(x, y + 3) || !onFigure(x, y - 3));
+        },
+        ink);
+    const std::vector<PointF>& dots = SketchDots::dots();
+    for (size_t i = 0; i < dots.size(); ++i) {
+        for (size_t k = i + 1; k < dots.size(); ++k) {
+            if (SketchDots::neighbours(dots[i], dots[k])) {
+                c.drawLine(dots[i].x, dots[i].y, dots[k].x, dots[k].y, 2, ink);
+            }
+        }
+        c.fillCircle(dots[i].x, dots[i].y, 4, ink);
+    }
+}
+
 void paintScene(Canvas& c, const std::string& name, Rgba base)
 {
     int w = c.width();
@@ -120,10 +164,16 @@ void paintScene(Canvas& c, const std::string& name, Rgba base)
     SceneShapes s = sceneShapes(w, h);
     c.verticalGradient(lighter(base, 0.55f), lighter(base, 0.2f));
     c.fillCircle(s.sunX, s.sunY, s.sunR, {255, 214, 64, 255});
-    c.fillPolygon(s.hill1, {96, 176, 80, 255});
-    c.fillPolygon(s.hill2, {64, 150, 90, 255});
-    c.fillPolygon(s.house, {230, 120, 90, 255});
-    c.fillPolygon(s.roof, {150, 70, 60, 255});
+    // The sketch game's pictures show the figure its dots lie on instead of the
+    // landscape, whose lines would lead a child to rub where no dot is.
+    if (SketchDots::drawsOn(labelOf(name))) {
+        paintFigure(c);
+    } else {
+        c.fillPolygon(s.hill1, {96, 176, 80, 255});
+        c.fillPolygon(s.hill2, {64, 150, 90, 255});
+        c.fillPolygon(s.house, {230, 120, 90, 255});
+        c.fillPolygon(s.roof, {150, 70, 60, 255});
+    }
     c.drawText(labelOf(name), w / 2.0f, h * 0.12f, std::clamp(h / 16, 10, 28), kInk, w - 16);
 }
 
@@ -144,10 +194,14 @@ void paintSketch(Canvas& c, const std::string& name)
     c.fill({248, 246, 240, 255});
     Rgba ink = {70, 70, 70, 255};
     c.strokeCircle(s.sunX, s.sunY, s.sunR, 3, ink);
-    outline(c, s.hill1, 3, ink);
-    outline(c, s.hill2, 3, ink);
-    outline(c, s.house, 3, ink);
-    outline(c, s.roof, 3, ink);
+    if (SketchDots::drawsOn(labelOf(name))) {
+        sketchFigure(c, ink);
+    } else {
+        outline(c, s.hill1, 3, ink);
+        outline(c, s.hill2, 3, ink);
+        outline(c, s.house, 3, ink);
+        outline(c, s.roof, 3, ink);
+    }
     c.drawText(labelOf(name), w / 2.0f, h * 0.12f, std::clamp(h / 16, 10, 28), ink, w - 16);
 }
 

@@ -1,12 +1,14 @@
-// The generated pack's jigsaw pictures agree with where the game puts its pieces: the
+// The generated pack's mini-game pictures agree with what the games test: the jigsaw's
 // masks, each laid on its piece's place, cover the picture once and nowhere else, and
-// the lines drawn on the board and on the pieces run where one piece meets another.
-// Read from the pack the build made, with the sheet's frames as the engine reads them.
+// the lines drawn on the board and on the pieces run where one piece meets another; the
+// sketch's line art runs over every coverage dot the rubbing must uncover. Read from the
+// pack the build made, with the sheet's frames as the engine reads them.
 #include "MinigameFixture.h"
 
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
 
 #include <cstdio>
 #include <string>
@@ -217,6 +219,40 @@ TEST_F(JigsawArtTest, TheBoardAndThePiecesDrawTheirLinesWhereThePiecesMeet)
         EXPECT_GT(pieceInk, 0) << "piece " << n;
         // Its name in the middle of the cell is the only ink off the seams.
         EXPECT_LT(offSeam, pieceInk / 5) << "piece " << n << " ink away from its seams";
+    }
+}
+
+TEST_F(MinigameFixture, TheSketchDrawsALineOverEveryDotTheRubbingMustUncover)
+{
+    SketchGameLayer* scene = startSketchScene();
+    ASSERT_NE(scene, nullptr);
+    auto* game = dynamic_cast<SketchLayer*>(scene->getChildByTag(0));
+    ASSERT_NE(game, nullptr);
+    Texture2D* cover = TextureCache::getInstance()->addImage("game_temo/sketch_a_1.png");
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(cover->restorePixels());
+    ASSERT_EQ(Size(cover->getPixelsWide(), cover->getPixelsHigh()), game->blingArea);
+    const unsigned char* pixels = cover->getPixels();
+    auto dark = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= cover->getPixelsWide() || y >= cover->getPixelsHigh()) {
+            return false;
+        }
+        const unsigned char* p = pixels + (static_cast<size_t>(y) * cover->getPixelsWide() + x) * 4;
+        return p[3] > 128 && p[0] + p[1] + p[2] < 3 * 128;
+    };
+    const float left = game->blingPosition.x - game->blingArea.width / 2;
+    const float top = game->blingPosition.y + game->blingArea.height / 2;
+    ASSERT_EQ(scene->dots.size(), 57u);
+    for (const auto& dot : scene->dots) {
+        const int x = static_cast<int>(dot->point.x - left);
+        const int y = static_cast<int>(top - dot->point.y);
+        bool inked = false;
+        for (int dy = -3; dy <= 3 && !inked; ++dy) {
+            for (int dx = -3; dx <= 3 && !inked; ++dx) {
+                inked = dark(x + dx, y + dy);
+            }
+        }
+        EXPECT_TRUE(inked) << "no line over the dot at " << dot->point.x << ", " << dot->point.y;
     }
 }
 
