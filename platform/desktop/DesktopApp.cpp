@@ -30,9 +30,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <unistd.h>
@@ -165,6 +167,39 @@ bool isDirectory(const std::string& path)
     std::error_code error;
     return fs::is_directory(path, error);
 }
+
+// A folder of one run's own, removed with all it holds when the run ends.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        if (!_path.empty()) {
+            std::error_code error;
+            fs::remove_all(_path, error);
+        }
+    }
+
+    bool make(const std::string& prefix, std::string* error)
+    {
+        std::error_code tempError;
+        const fs::path temp = fs::temp_directory_path(tempError);
+        std::string pattern = ((tempError ? fs::path("/tmp") : temp) / (prefix + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) {
+            *error = "cannot make a folder of its own in " + pattern + ": " + std::strerror(errno);
+            return false;
+        }
+        _path = withSlash(pattern);
+        return true;
+    }
+
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
 
 // Points the file utilities at the asset and writable folders. Folders that were asked
 // for must be usable; the defaults may be missing, with a log line.
@@ -337,6 +372,16 @@ int DesktopApp::run()
         }
     }
 
+    // An autoplayed story plays a first start of its own, whatever a game played by hand
+    // left in the per-user folder (the sound switched off, the consent given), unless a
+    // folder is asked for.
+    ScratchFolder scratch;
+    if (_options.autoplay && _options.writable.empty()) {
+        if (!scratch.make("storygame-autoplay-", &error)) {
+            return fail(2, error);
+        }
+        _options.writable = scratch.path();
+    }
     std::string assets;
     std::string writable;
     if (!setUpFolders(_options, &assets, &writable, &error)) {

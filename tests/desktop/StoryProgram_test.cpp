@@ -169,6 +169,41 @@ TEST_F(StoryProgramTest, ALaterStartGoesToTheTitleAndStillMarksKorean)
     EXPECT_EQ(driver.settings()->getIntegerForKey(SettingsKeys::kIsKorean, -1), 1);
 }
 
+TEST_F(StoryProgramTest, AnAutoplayedStoryStartsFromSettingsOfItsOwnUnlessAFolderIsGiven)
+{
+    // A game played by hand gave the consent and switched the sound off in the per-user
+    // folder.
+    driver.settings()->setBoolForKey(SettingsKeys::kIsCheckPrivacy, true);
+    driver.settings()->setBoolForKey(SettingsKeys::kIsBackSound, false);
+    driver.settings()->flush();
+    engine::UserDefault::destroyInstance();
+    std::string perUser = driver.writablePath();
+    perUser.pop_back();
+    std::filesystem::create_directories(folder + "xdg");
+    std::filesystem::create_directory_symlink(perUser, folder + "xdg/storygame");
+    const testing_support::EnvironmentChanges environment = {{"XDG_DATA_HOME", folder + "xdg"}};
+    auto autoplay = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv = {
+            STORY_EXECUTABLE,   "--headless", "--assets", STORY_BINARY_DIR "/assets", "--autoplay",
+            "--seconds",        "1.5",        "--server", "http://127.0.0.1:9",       "--events",
+            folder + "e.jsonl", "--quiet"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return spawn(argv, environment);
+    };
+
+    const StoryRun own = autoplay({});
+    expectCleanExit(own, 1.5);
+    EXPECT_EQ(own.scenes(), (std::vector<std::string>{"LogoScene@0", "PrivacyPopupScene@1"}));
+    driver.reopenSettings();
+    EXPECT_TRUE(driver.settings()->getBoolForKey(SettingsKeys::kIsCheckPrivacy, false));
+    EXPECT_FALSE(driver.settings()->getBoolForKey(SettingsKeys::kIsBackSound, true));
+    engine::UserDefault::destroyInstance();
+
+    const StoryRun given = autoplay({"--writable", driver.writablePath()});
+    expectCleanExit(given, 1.5);
+    EXPECT_EQ(given.scenes(), (std::vector<std::string>{"LogoScene@0", "MainScene@1"}));
+}
+
 TEST_F(StoryProgramTest, TheLogoWaitStopsInTheBackgroundAndFinishesAfterTheReturn)
 {
     writeScript("{\"t\": 0.5, \"type\": \"background\"}\n{\"t\": 2.0, \"type\": \"foreground\"}\n");
