@@ -1,5 +1,7 @@
 #include "Manifest.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -127,6 +129,14 @@ bool Parser::options(const std::vector<std::string>& words, size_t from, AssetEn
             e->spine = value;
         } else if (key == "atlas" && e->kind == AssetKind::Skeleton && (value == "3" || value == "4")) {
             e->atlasLayout = value[0] - '0';
+        } else if ((key == "mouth" || key == "eyes") && e->kind == AssetKind::Skeleton) {
+            float x = 0.0f;
+            float y = 0.0f;
+            char end = '\0';
+            if (std::sscanf(value.c_str(), "%f,%f%c", &x, &y, &end) != 2) {
+                return fail("\"" + w + "\" is not " + key + "=X,Y");
+            }
+            (key == "mouth" ? e->mouth : e->eyes) = std::array<float, 2>{x, y};
         } else {
             return fail("unknown option \"" + w + "\"");
         }
@@ -187,6 +197,9 @@ bool Parser::topLine(const std::vector<std::string>& words, std::vector<AssetEnt
     }
     if (e.kind == AssetKind::Skeleton && (e.spine.empty() || e.atlasLayout == 0)) {
         return fail("a skeleton needs spine=VERSION and atlas=3|4");
+    }
+    if (e.eyes && !e.mouth) {
+        return fail("eyes= needs mouth=");
     }
     for (const std::string& p : paths) {
         if (!isPackPath(p)) {

@@ -5,6 +5,7 @@
 // error text naming the line and the reason.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct AssetEntry {
     bool trim = false;    // the sheet strips transparent borders
     std::string spine;    // skeleton JSON version, e.g. "3.8.99"
     int atlasLayout = 0;  // 3 or 4: the layout of the atlas text
+    // Where a skeleton's face shows its mouth, and the eyes' distance either side of it
+    // and their height, in skeleton space (origin at the skeleton's origin, y up), for
+    // the stages that test a point of the face.
+    std::optional<std::array<float, 2>> mouth;
+    std::optional<std::array<float, 2>> eyes;
     std::vector<FrameSpec> frames;
     std::vector<AnimationSpec> animations;
     int line = 0;

@@ -362,6 +362,32 @@ void paintProp(Canvas& c, const std::string& name, Rgba base)
     label(c, name, w / 2, h / 2, textOn(base));
 }
 
+// A picture that stands over something the child must see (the face): only its edge
+// and its name in a corner, the middle see-through.
+void paintFrame(Canvas& c, const std::string& name, Rgba base)
+{
+    float w = static_cast<float>(c.width());
+    float h = static_cast<float>(c.height());
+    float r = std::min(w, h) * 0.18f;
+    c.strokeRoundRect(0, 0, w, h, r, std::max(3.0f, std::min(w, h) * 0.05f), scaled(base, 0.7f));
+    cornerTag(c, name, r, std::max(3.0f, std::min(w, h) * 0.05f) + 2, w * 0.4f, scaled(base, 0.5f));
+}
+
+// Water over a face: a see-through sheen with drops, no features of its own.
+void paintWet(Canvas& c, const std::string& name, Rgba)
+{
+    float w = static_cast<float>(c.width());
+    float h = static_cast<float>(c.height());
+    const Rgba water = {120, 180, 255, 90};
+    c.fillEllipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2, water);
+    for (int i = 0; i < 9; ++i) {
+        const float x = w * (0.2f + 0.6f * static_cast<float>((i * 37) % 9) / 8.0f);
+        const float y = h * (0.2f + 0.6f * static_cast<float>((i * 53) % 9) / 8.0f);
+        c.fillCircle(x, y, std::min(w, h) * 0.03f, {200, 230, 255, 200});
+    }
+    cornerTag(c, name, w * 0.3f, h - kTagSize * 2.2f, w * 0.4f, {40, 70, 120, 255});
+}
+
 void paintBubble(Canvas& c, const std::string& name, Rgba base)
 {
     float w = static_cast<float>(c.width());
@@ -639,6 +665,8 @@ const std::map<std::string, Painter>& painters()
         {"star", paintStar},
         {"card", paintCard},
         {"prop", paintProp},
+        {"frame", paintFrame},
+        {"wet", paintWet},
         {"bubble", paintBubble},
         {"drop", paintDrop},
         {"arrow", paintArrow},

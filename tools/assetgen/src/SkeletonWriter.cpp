@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace assetgen {
@@ -30,6 +31,15 @@ struct BodyPart {
 
 struct Layout {
     int bodyW, bodyH, head, handW, handH;
+    // The head's centre in skeleton space (y up).
+    float headX, headY;
+};
+
+// A face drawn to points the game tests: its mouth, and its eyes either side of it.
+struct Face {
+    PointF mouth;
+    float eyeDistance;
+    float eyeHeight;
 };
 
 Layout layoutOf(int w, int h)
@@ -40,6 +50,8 @@ Layout layoutOf(int w, int h)
     l.head = std::max(8, static_cast<int>(std::lround(std::min(h * 0.45, w * 0.62))));
     l.handW = std::max(6, static_cast<int>(std::lround(w * 0.16)));
     l.handH = std::max(8, static_cast<int>(std::lround(h * 0.30)));
+    l.headX = 0.0f;
+    l.headY = -h / 2.0f + l.bodyH + l.head / 2.0f;
     return l;
 }
 
@@ -58,6 +70,58 @@ std::string baseName(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The painted face's proportions (the "face" look): eyes 0.35 of the radius either side
+// and 0.2 above the middle, the mouth 0.35 below it.
+constexpr float kEyeSide = 0.35f;
+constexpr float kEyeRise = 0.2f;
+constexpr float kMouthDrop = 0.35f;
+
+// A head around the face the manifest gives: centred between mouth and eyes, large
+// enough to hold them; with only a mouth, the usual head with its mouth there.
+std::optional<Face> faceOf(const AssetEntry& e, Layout* l)
+{
+    if (!e.mouth) {
+        return std::nullopt;
+    }
+    Face f;
+    f.mouth = {(*e.mouth)[0], (*e.mouth)[1]};
+    float radius = l->head / 2.0f;
+    if (e.eyes) {
+        f.eyeDistance = (*e.eyes)[0];
+        f.eyeHeight = (*e.eyes)[1];
+        radius = std::max(f.eyeDistance * 1.25f, (f.eyeHeight - f.mouth.y) * 0.8f);
+        l->headY = (f.eyeHeight + f.mouth.y) / 2;
+    } else {
+        f.eyeDistance = kEyeSide * radius;
+        f.eyeHeight = f.mouth.y + (kMouthDrop + kEyeRise) * radius;
+        l->headY = f.mouth.y + kMouthDrop * radius;
+    }
+    l->headX = f.mouth.x;
+    l->head = static_cast<int>(std::ceil(radius * 2));
+    return f;
+}
+
+// The head picture of a face at given points: (0, 0) at its top left, the head's centre
+// in its middle.
+Canvas paintFace(const AssetEntry& e, const Layout& l, const Face& f)
+{
+    Canvas c(l.head, l.head);
+    const float r = l.head / 2.0f;
+    auto at = [&](float x, float y) { return PointF{r + x - l.headX, r - (y - l.headY)}; };
+    const Rgba skin = {236, 210, 170, 255};
+    const Rgba ink = {40, 30, 30, 255};
+    c.fillCircle(r, r, r - 2, skin);
+    const float eye = std::max(4.0f, r * 0.1f);
+    for (float side : {-1.0f, 1.0f}) {
+        const PointF p = at(f.mouth.x + side * f.eyeDistance, f.eyeHeight);
+        c.fillCircle(p.x, p.y, eye, ink);
+    }
+    const PointF m = at(f.mouth.x, f.mouth.y);
+    c.fillEllipse(m.x, m.y, std::max(8.0f, r * 0.3f), std::max(4.0f, r * 0.12f), {200, 60, 60, 255});
+    c.drawText(baseName(e.path) + " head", r, r + r * 0.72f, 12, ink, static_cast<int>(r));
+    return c;
 }
 
 using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
@@ -173,8 +237,10 @@ std::string skeletonJson(const AssetEntry& e, const Layout& l, const std::vector
     w.String("head");
     key(w, "parent");
     w.String("body");
+    key(w, "x");
+    w.Double(l.headX);
     key(w, "y");
-    w.Double(l.bodyH);
+    w.Double(l.headY - l.head / 2.0 + e.height / 2.0);
     w.EndObject();
     w.StartObject();
     key(w, "name");
@@ -293,6 +359,7 @@ std::string atlasText(const AssetEntry& e, int pageW, int pageH, const std::vect
 bool SkeletonWriter::write(const AssetEntry& e, const std::string& packDir, std::string* error)
 {
     Layout l = layoutOf(e.width, e.height);
+    const std::optional<Face> face = faceOf(e, &l);
     std::vector<BodyPart> parts = {
         {"body", "prop", l.bodyW, l.bodyH, 0.0f, l.bodyH / 2.0f, {}},
         {"head", "face", l.head, l.head, 0.0f, l.head / 2.0f, {}},
@@ -301,7 +368,9 @@ bool SkeletonWriter::write(const AssetEntry& e, const std::string& packDir, std:
     std::vector<Canvas> pictures;
     std::vector<PackBox> boxes;
     for (BodyPart& p : parts) {
-        Canvas c = PlaceholderPainter::paint(e.path + " " + p.name, p.look, p.width, p.height);
+        Canvas c = face && std::string(p.name) == "head"
+                       ? paintFace(e, l, *face)
+                       : PlaceholderPainter::paint(e.path + " " + p.name, p.look, p.width, p.height);
         PlaceholderPainter::markCorner(c, 0, 0);
         p.rotated = p.height > p.width;
         PackBox b;
