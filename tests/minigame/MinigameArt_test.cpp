@@ -5,10 +5,7 @@
 // pack the build made, with the sheet's frames as the engine reads them.
 #include "MinigameFixture.h"
 
-#include "engine/resources/SpriteFrame.h"
-#include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/Texture2D.h"
-#include "engine/resources/TextureCache.h"
+#include "support/FramePixels.h"
 
 #include <cstdio>
 #include <string>
@@ -20,39 +17,7 @@ namespace {
 
 constexpr int kSide = 546;
 
-// A sheet frame's alpha in its own upright orientation, (0, 0) at its top left.
-class FrameAlpha {
-public:
-    explicit FrameAlpha(const std::string& name)
-    {
-        frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
-        if (!frame) {
-            return;
-        }
-        texture = frame->getTexture();
-        texture->restorePixels();
-        pixels = texture->getPixels();
-        width = static_cast<int>(frame->getRect().size.width);
-        height = static_cast<int>(frame->getRect().size.height);
-    }
-
-    bool valid() const { return pixels != nullptr; }
-
-    int at(int i, int j) const
-    {
-        const Rect& r = frame->getRect();
-        // A turned frame is stored a quarter clockwise: its left column is the top row.
-        const int tx = static_cast<int>(r.origin.x) + (frame->isRotated() ? height - 1 - j : i);
-        const int ty = static_cast<int>(r.origin.y) + (frame->isRotated() ? i : j);
-        return pixels[(static_cast<size_t>(ty) * texture->getPixelsWide() + tx) * 4 + 3];
-    }
-
-    SpriteFrame* frame = nullptr;
-    Texture2D* texture = nullptr;
-    const unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-};
+using testing_support::FramePixels;
 
 // Picture pixels, (0, 0) at the picture's top left.
 template <typename T> struct PictureMap {
@@ -79,7 +44,7 @@ protected:
     // visit(x, y, alpha) for each of its pixels, in picture pixels.
     template <typename Visit> void layOnPlace(int piece, const std::string& frameName, Visit visit)
     {
-        FrameAlpha frame(frameName);
+        const FramePixels frame = FramePixels::ofFrame(frameName);
         ASSERT_TRUE(frame.valid()) << frameName;
         const Vec2 place = jigsaw->targetPositions[static_cast<size_t>(piece - 1)];
         const int left = static_cast<int>(place.x - frame.width / 2.0f - pictureLeft);
@@ -179,7 +144,7 @@ TEST_F(JigsawArtTest, TheBoardAndThePiecesDrawTheirLinesWhereThePiecesMeet)
 
     // The board's lines: every seam is drawn, and nearly all ink is on a seam (the
     // rest is the board's name).
-    FrameAlpha board("linebg.png");
+    const FramePixels board = FramePixels::ofFrame("linebg.png");
     ASSERT_TRUE(board.valid());
     ASSERT_EQ(board.width, kSide);
     int ink = 0;
@@ -228,17 +193,14 @@ TEST_F(MinigameFixture, TheSketchDrawsALineOverEveryDotTheRubbingMustUncover)
     ASSERT_NE(scene, nullptr);
     auto* game = dynamic_cast<SketchLayer*>(scene->getChildByTag(0));
     ASSERT_NE(game, nullptr);
-    Texture2D* cover = TextureCache::getInstance()->addImage("game_temo/sketch_a_1.png");
-    ASSERT_NE(cover, nullptr);
-    ASSERT_TRUE(cover->restorePixels());
-    ASSERT_EQ(Size(cover->getPixelsWide(), cover->getPixelsHigh()), game->blingArea);
-    const unsigned char* pixels = cover->getPixels();
+    const FramePixels cover = FramePixels::ofFile("game_temo/sketch_a_1.png");
+    ASSERT_TRUE(cover.valid());
+    ASSERT_EQ(Size(cover.width, cover.height), game->blingArea);
     auto dark = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= cover->getPixelsWide() || y >= cover->getPixelsHigh()) {
+        if (x < 0 || y < 0 || x >= cover.width || y >= cover.height) {
             return false;
         }
-        const unsigned char* p = pixels + (static_cast<size_t>(y) * cover->getPixelsWide() + x) * 4;
-        return p[3] > 128 && p[0] + p[1] + p[2] < 3 * 128;
+        return cover.at(x, y) > 128 && cover.at(x, y, 0) + cover.at(x, y, 1) + cover.at(x, y, 2) < 3 * 128;
     };
     const float left = game->blingPosition.x - game->blingArea.width / 2;
     const float top = game->blingPosition.y + game->blingArea.height / 2;

@@ -388,6 +388,26 @@ void paintWet(Canvas& c, const std::string& name, Rgba)
     cornerTag(c, name, w * 0.3f, h - kTagSize * 2.2f, w * 0.4f, {40, 70, 120, 255});
 }
 
+// The flush lever: an arm turned about the point the game turns it about (its anchor,
+// 0.73 of its width and 0.52 of its height from the lower left), with a knob on the
+// end of its longer arm, where a child takes it.
+constexpr float kLeverPivotX = 0.73f;
+constexpr float kLeverPivotY = 0.52f;
+
+void paintLever(Canvas& c, const std::string& name, Rgba base)
+{
+    float w = static_cast<float>(c.width());
+    float h = static_cast<float>(c.height());
+    const float px = w * kLeverPivotX;
+    const float py = h * (1 - kLeverPivotY);
+    const float arm = h * 0.3f;
+    c.fillRoundRect(2, py - arm / 2, w - 4, arm, arm / 2, base);
+    c.fillCircle(arm, py, std::min(h / 2 - 1, arm * 1.2f), scaled(base, 0.8f));
+    c.fillCircle(px, py, h * 0.3f, scaled(base, 0.45f));
+    c.fillCircle(px, py, h * 0.1f, kWhite);
+    cornerTag(c, name, w * 0.15f, 1, w * 0.45f, kInk);
+}
+
 void paintBubble(Canvas& c, const std::string& name, Rgba base)
 {
     float w = static_cast<float>(c.width());
@@ -425,12 +445,17 @@ void paintArrow(Canvas& c, const std::string& name, Rgba base)
     label(c, name, w / 2, h * 0.72f, textOn(base));
 }
 
+// A gauge frame's outline is this thick; its bar, the same size as the frame and laid
+// over it, fills only what lies inside, so a full gauge still shows its frame.
+constexpr float kFrameLine = 3.0f;
+
 void paintBar(Canvas& c, const std::string& name, Rgba base)
 {
     float w = static_cast<float>(c.width());
     float h = static_cast<float>(c.height());
-    c.fillRoundRect(0, 0, w, h, h / 2, base);
-    c.fillRoundRect(3, 3, w - 6, h * 0.35f, h * 0.2f, kWhite.withAlpha(80));
+    const float in = kFrameLine + 1;
+    c.fillRoundRect(in, in, w - 2 * in, h - 2 * in, (h - 2 * in) / 2, base);
+    c.fillRoundRect(in + 3, in + 2, w - 2 * in - 6, (h - 2 * in) * 0.35f, h * 0.2f, kWhite.withAlpha(80));
     // Bars carry the game's row texts (the consent rows): the name keeps to the right end.
     cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, textOn(base));
 }
@@ -440,7 +465,7 @@ void paintFrameBar(Canvas& c, const std::string& name, Rgba base)
     float w = static_cast<float>(c.width());
     float h = static_cast<float>(c.height());
     c.fillRoundRect(0, 0, w, h, h / 2, lighter(base, 0.8f).withAlpha(220));
-    c.strokeRoundRect(0, 0, w, h, h / 2, 3, scaled(base, 0.6f));
+    c.strokeRoundRect(0, 0, w, h, h / 2, kFrameLine, scaled(base, 0.6f));
     cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, kInk);
 }
 
@@ -666,6 +691,7 @@ const std::map<std::string, Painter>& painters()
         {"card", paintCard},
         {"prop", paintProp},
         {"frame", paintFrame},
+        {"lever", paintLever},
         {"wet", paintWet},
         {"bubble", paintBubble},
         {"drop", paintDrop},
