@@ -83,34 +83,35 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : _data(std::move(d
     _applied.assign(_bones.size(), BonePose{});
     for (const auto& d : _data->ikConstraints) {
         _ik.push_back(IkConstraint{&d});
-        _steps.push_back(Step{0, static_cast<int>(_ik.size()) - 1});
+        _steps.push_back(Step{ConstraintKind::Ik, static_cast<int>(_ik.size()) - 1});
     }
     for (const auto& d : _data->transformConstraints) {
         _transform.push_back(TransformConstraint{&d});
-        _steps.push_back(Step{1, static_cast<int>(_transform.size()) - 1});
+        _steps.push_back(Step{ConstraintKind::Transform, static_cast<int>(_transform.size()) - 1});
     }
     size_t pathBones = 0;
     for (const auto& d : _data->pathConstraints) {
         _path.push_back(PathConstraint{&d});
-        _steps.push_back(Step{2, static_cast<int>(_path.size()) - 1});
+        _steps.push_back(Step{ConstraintKind::Path, static_cast<int>(_path.size()) - 1});
         pathBones = std::max(pathBones, d.bones.size());
     }
     for (const auto& d : _data->physicsConstraints) {
         _physics.push_back(PhysicsConstraint{&d});
-        _steps.push_back(Step{3, static_cast<int>(_physics.size()) - 1});
+        _steps.push_back(Step{ConstraintKind::Physics, static_cast<int>(_physics.size()) - 1});
     }
     auto orderOf = [&](const Step& step) {
         const auto i = static_cast<size_t>(step.index);
         switch (step.kind) {
-        case 0:
+        case ConstraintKind::Ik:
             return _ik[i].data->order;
-        case 1:
+        case ConstraintKind::Transform:
             return _transform[i].data->order;
-        case 2:
+        case ConstraintKind::Path:
             return _path[i].data->order;
-        default:
-            return _physics[i].data->order;
+        case ConstraintKind::Physics:
+            break;
         }
+        return _physics[i].data->order;
     };
     std::stable_sort(_steps.begin(), _steps.end(),
                      [&](const Step& x, const Step& y) { return orderOf(x) < orderOf(y); });

@@ -202,22 +202,22 @@ void Skeleton::updateWorldTransform(PhysicsMode physics)
         std::fill(_moved.begin(), _moved.end(), 0);
         const auto i = static_cast<size_t>(step.index);
         switch (step.kind) {
-        case 0:
+        case ConstraintKind::Ik:
             if (_ik[i].active) {
                 applyIk(_ik[i]);
             }
             break;
-        case 1:
+        case ConstraintKind::Transform:
             if (_transform[i].active) {
                 applyTransform(_transform[i]);
             }
             break;
-        case 2:
+        case ConstraintKind::Path:
             if (_path[i].active) {
                 applyPath(_path[i]);
             }
             break;
-        default:
+        case ConstraintKind::Physics:
             if (_physics[i].active) {
                 applyPhysics(_physics[i], physics);
             }

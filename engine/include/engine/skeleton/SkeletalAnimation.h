@@ -198,12 +198,15 @@ private:
     std::vector<std::vector<float>> _vertices;
 };
 
+// The four kinds of constraint, in the order a skeleton lists them when their orders tie.
+enum class ConstraintKind { Ik, Transform, Path, Physics };
+
 // Float values of a constraint (IK mix and softness, transform and path mixes,
 // path position and spacing, physics settings): one channel per value, each
 // written to SkeletonData's property of that constraint kind and channel.
 class ConstraintTimeline : public CurveTimeline {
 public:
-    enum class Kind { Ik, Transform, Path, Physics };
+    using Kind = ConstraintKind;
     // `channels` lists the constraint channels keyed, in key order. `constraint` -1
     // (physics only) keys every physics constraint.
     ConstraintTimeline(Kind kind, int constraint, std::vector<int> channels, int frameCount);

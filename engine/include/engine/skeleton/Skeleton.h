@@ -231,7 +231,7 @@ public:
 
 private:
     struct Step {
-        int kind; // 0 IK, 1 transform, 2 path, 3 physics
+        ConstraintKind kind;
         int index;
     };
     void updateActive();
