@@ -27,11 +27,7 @@ Rect wholeTexture(const Texture2D* texture)
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite()
-{
-    forgetFrame();
-    replaceTexture(nullptr);
-}
+Sprite::~Sprite() = default;
 
 Sprite* Sprite::create()
 {
@@ -121,11 +117,9 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
 void Sprite::setSpriteFrame(SpriteFrame* frame)
 {
-    if (!frame || frame == _spriteFrame) {
+    if (!frame || _spriteFrame == frame) {
         return;
     }
-    frame->retain();
-    forgetFrame();
     _spriteFrame = frame;
     applyPicture(frame->getTexture(), frame->getRect(), frame->isRotated(), frame->getOffset(),
                  frame->getOriginalSize());
@@ -141,25 +135,24 @@ void Sprite::setSpriteFrame(const std::string& name)
 SpriteFrame* Sprite::getSpriteFrame()
 {
     if (!_spriteFrame && _texture) {
-        _spriteFrame = SpriteFrame::createWithTexture(_texture, _rect, _rectRotated,
+        _spriteFrame = SpriteFrame::createWithTexture(_texture.get(), _rect, _rectRotated,
                                                       _unflippedOffsetFromCenter, _contentSize);
-        _spriteFrame->retain();
     }
-    return _spriteFrame;
+    return _spriteFrame.get();
 }
 
 bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const
 {
-    return frame && frame->getTexture() == _texture && frame->getRect() == _rect &&
+    return frame && _texture == frame->getTexture() && frame->getRect() == _rect &&
            frame->isRotated() == _rectRotated && frame->getOffset() == _unflippedOffsetFromCenter;
 }
 
 void Sprite::setTexture(Texture2D* texture)
 {
-    if (texture == _texture) {
+    if (_texture == texture) {
         return;
     }
-    forgetFrame();
+    _spriteFrame = nullptr;
     const bool hadRegion = _rect.size.width > 0 || _rect.size.height > 0;
     replaceTexture(texture);
     if (!hadRegion && texture) {
@@ -183,8 +176,8 @@ void Sprite::setTextureRect(const Rect& rect)
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize)
 {
-    forgetFrame();
-    applyPicture(_texture, rect, rotated, Vec2::ZERO, untrimmedSize);
+    _spriteFrame = nullptr;
+    applyPicture(_texture.get(), rect, rotated, Vec2::ZERO, untrimmedSize);
 }
 
 void Sprite::setFlippedX(bool flipped)
@@ -216,26 +209,14 @@ void Sprite::applyPicture(Texture2D* texture, const Rect& rect, bool rotated, co
 
 void Sprite::replaceTexture(Texture2D* texture)
 {
-    if (texture == _texture) {
+    if (_texture == texture) {
         return;
     }
     if (texture) {
-        texture->retain();
         _blendFunc = texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED
                                                       : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     }
-    if (_texture) {
-        _texture->release();
-    }
     _texture = texture;
-}
-
-void Sprite::forgetFrame()
-{
-    if (_spriteFrame) {
-        _spriteFrame->release();
-        _spriteFrame = nullptr;
-    }
 }
 
 void Sprite::updateQuad()

@@ -48,7 +48,7 @@ public:
     void setTexture(Texture2D* texture);
     // From the texture cache; a missing file is reported and changes nothing.
     void setTexture(const std::string& file);
-    Texture2D* getTexture() const { return _texture; }
+    Texture2D* getTexture() const { return _texture.get(); }
 
     // The region of the texture shown (points, unrotated width and height); the
     // content size becomes the region's size.
@@ -78,11 +78,10 @@ protected:
     void applyPicture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                       const Size& untrimmedSize);
     void replaceTexture(Texture2D* texture);
-    void forgetFrame();
     void updateQuad();
 
-    Texture2D* _texture = nullptr;       // retained
-    SpriteFrame* _spriteFrame = nullptr; // retained: the frame shown, when known
+    RefPtr<Texture2D> _texture;
+    RefPtr<SpriteFrame> _spriteFrame; // the frame shown, when known
     Rect _rect;
     bool _rectRotated = false;
     Vec2 _unflippedOffsetFromCenter; // the frame's offset, y up
