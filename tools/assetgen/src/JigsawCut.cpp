@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 namespace assetgen {
 namespace {
@@ -134,12 +133,17 @@ int JigsawCut::pieceAt(float x, float y)
 
 std::optional<int> JigsawCut::pieceOfFrame(const std::string& name)
 {
-    static const std::regex pattern("piece([1-9])(-2)?\\.png");
-    std::smatch match;
-    if (!std::regex_match(name, match, pattern)) {
+    // "pieceN.png" or its mask "pieceN-2.png", N from 1 to 9.
+    const std::string prefix = "piece";
+    if (name.size() < prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0) {
         return std::nullopt;
     }
-    return match[1].str()[0] - '0';
+    const char digit = name[prefix.size()];
+    const std::string rest = name.substr(prefix.size() + 1);
+    if (digit < '1' || digit > '9' || (rest != ".png" && rest != "-2.png")) {
+        return std::nullopt;
+    }
+    return digit - '0';
 }
 
 } // namespace assetgen
