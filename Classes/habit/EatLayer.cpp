@@ -134,7 +134,7 @@ void EatLayer::initGame()
     if (skeleton) {
         skeleton->removeFromParentAndCleanup(true);
     }
-    skeleton = SkeletonAnimation::createWithJsonFile(skeletonName + ".json", skeletonName + ".atlas", 1.0f);
+    skeleton = loadSkeleton(skeletonName + ".json", skeletonName + ".atlas");
     if (skeleton) {
         skeleton->setPosition(skeletonPosition);
         addChild(skeleton, kSkeletonZ);

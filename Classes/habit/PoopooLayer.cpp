@@ -82,11 +82,7 @@ Sprite* fileSprite(const std::string& file)
 
 SkeletonAnimation* makeSkeleton(const std::string& stem, const Vec2& place, Node* parent)
 {
-    SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile(stem + ".json", stem + ".atlas", 1.0f);
-    if (!node) {
-        log("PoopooLayer: skeleton %s is missing and is left out", stem.c_str());
-        return nullptr;
-    }
+    SkeletonAnimation* node = HabitFormat::loadSkeleton(stem + ".json", stem + ".atlas");
     node->setPosition(place);
     parent->addChild(node);
     return node;

@@ -119,7 +119,7 @@ void WakeupLayer::initEnvironment()
         bedPictures[i] = addPicture(kBedFrames[i], at(i < 4 ? kBedAt : kMadeBedAt), kBedZ);
     }
 
-    clock = SkeletonAnimation::createWithJsonFile(stageFile(kClockJson), stageFile(kClockAtlas));
+    clock = loadSkeleton(stageFile(kClockJson), stageFile(kClockAtlas));
     if (clock) {
         clock->setPosition(at(kClockAt));
         roomLayer->addChild(clock);
@@ -176,7 +176,7 @@ void WakeupLayer::initGame()
         character->removeFromParentAndCleanup(true);
         character = nullptr;
     }
-    character = SkeletonAnimation::createWithJsonFile(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
+    character = loadSkeleton(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
     if (character) {
         character->setPosition(Vec2(kCharacterAt.x, h - kCharacterAt.down));
         roomLayer->addChild(character, 0);
@@ -302,6 +302,13 @@ void WakeupLayer::updateColckState(float dt)
 {
     switch (clockState) {
     case 0: {
+        if (clock->isStandIn()) {
+            // A clock that shows nothing cannot be tapped quiet: its ringing is skipped,
+            // and the snoring ends as the alarm would have ended it.
+            stopEffectById(effectId);
+            clockState = 3;
+            break;
+        }
         clockState = 1;
         const std::string alarm = stageFile(kAlarmSound);
         // A clock tapped before its alarm begins stays quiet: nothing would stop the loop later.
