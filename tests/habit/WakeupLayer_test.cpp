@@ -1,11 +1,13 @@
 // The wake-up stage played by touch: curtains, windows, the alarm clock, the bed, the
 // tickling and the end, and what a paused game does to a drag.
 #include "HabitFixture.h"
+#include "support/DamagedAssetPack.h"
 
 #include "habit/WakeupLayer.h"
 
 #include "app/Util.h"
 
+#include "engine/base/FileUtils.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -318,6 +320,30 @@ TEST_F(WakeupTest, ADragWhilePausedChangesNothing)
     driver.drag(from, from + Vec2(-250, 0), 10);
     EXPECT_FLOAT_EQ(wake->leftCurtain->getScaleX(), scale);
     EXPECT_FALSE(wake->leftCurtainDone);
+}
+
+// The bed missing from the sheet: an empty picture of its size stands where it would
+// be, and its taps and tickles, off its middle, still play the stage to its end.
+class WakeupWithoutTheBedTest : public WakeupTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pack.root().empty()) << pack.error();
+        driver.setStrict(false);
+        FileUtils::getInstance()->setSearchPaths({pack.root()});
+    }
+    testing_support::DamagedAssetPack pack{
+        kFolder + "data_item.plist", testing_support::DamagedAssetPack::Damage::FrameMissing, "e_1.png"};
+};
+
+TEST_F(WakeupWithoutTheBedTest, TheStageIsPlayedToItsEndByTouchingWhereTheBedWouldBe)
+{
+    makeBed();
+    tickle(300);
+    EXPECT_TRUE(wake->tickleDone);
+    driver.touchEnded(centreOf(wake->bedPictures[0]));
+    EXPECT_TRUE(driver.advanceUntil([&] { return logCount("endFormat") == 1; }, 5.0));
+    EXPECT_EQ(logCount("cardFormat"), 4);
 }
 
 } // namespace
