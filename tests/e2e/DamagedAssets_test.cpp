@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ const Damaged kCases[] = {
     {"WashFaceLayer", "2/1_bg.jpg", DamagedAssetPack::Damage::Missing},
     {"EatLayer", "3/6_.json", DamagedAssetPack::Damage::CutInHalf},
     {"EatLayer", "3/table.png", DamagedAssetPack::Damage::Missing},
+    {"EatLayer", "3/data_item.plist", DamagedAssetPack::Damage::FrameMissing,
+     "01-1.png"}, // the seed draws it
     {"BrushTeethLayer", "4/habit_tooth_1_a.json", DamagedAssetPack::Damage::CutInHalf},
     {"BrushTeethLayer", "4/habit_tooth_2_a.json", DamagedAssetPack::Damage::CutInHalf},
     {"BrushTeethLayer", "4/habit_tooth_2_d.json", DamagedAssetPack::Damage::Missing},
@@ -51,6 +54,11 @@ const Damaged kCases[] = {
     {"PoopooLayer", "5/habit_poo_3_a.json", DamagedAssetPack::Damage::Missing},
     {"PoopooLayer", "5/data_item.plist", DamagedAssetPack::Damage::FrameMissing, "1_c_5.png"},
 };
+
+void PrintTo(const Damaged& damaged, std::ostream* out)
+{
+    *out << damaged.stage << " " << damaged.file << " " << damaged.frame;
+}
 
 struct Line {
     double t = 0.0;
@@ -152,7 +160,8 @@ TEST_P(DamagedStageTest, TheStageStillReachesItsEndAndLeavesNoLoopingSoundBehind
 
 INSTANTIATE_TEST_SUITE_P(HabitStages, DamagedStageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Damaged>& info) {
-                             std::string name = std::string(info.param.stage) + "_" + info.param.file;
+                             std::string name =
+                                 std::string(info.param.stage) + "_" + info.param.file + info.param.frame;
                              for (char& ch : name) {
                                  ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              }
