@@ -7,12 +7,17 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 
-#include <algorithm>
+#include <type_traits>
 
 using namespace engine;
 using testing_support::DamagedAssetPack;
 
 namespace {
+
+// The layer's create frees a failed layer through the reference count: no method of
+// the layer's own may take the count's names.
+static_assert(std::is_same_v<decltype(&Jigsaw_PuzzleLayer::release), void (Ref::*)()>);
+static_assert(std::is_same_v<decltype(&Jigsaw_PuzzleLayer::retain), void (Ref::*)()>);
 
 class DamagedJigsawTest : public MinigameFixture {
 protected:
