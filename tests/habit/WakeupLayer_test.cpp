@@ -217,6 +217,36 @@ TEST_F(WakeupTest, AClockTappedAtOnceLeavesNoAlarmRingingLater)
     EXPECT_GE(wake->gameState, 3);
 }
 
+TEST_F(WakeupTest, AStageThatGoesWhileItsAlarmRingsLeavesNoAlarmRinging)
+{
+    start();
+    openWindows();
+    ASSERT_TRUE(driver.advanceUntil([&] { return audible(kFolder + "snd_alarm.mp3"); }, 4.0));
+    wake->removeFromParentAndCleanup(true);
+    wake = nullptr;
+    driver.step();
+    EXPECT_FALSE(audible(kFolder + "snd_alarm.mp3"));
+    EXPECT_FALSE(audible(kFolder + "snd_sleep.mp3"));
+}
+
+// Without the clock's skeleton nothing rings that nobody could tap quiet: the clock's
+// step passes by itself and the stage goes on to the bed.
+TEST_F(WakeupTest, WithoutTheClocksSkeletonTheClockStepPassesWithoutAnAlarm)
+{
+    testing_support::DamagedAssetPack pack(kFolder + "hobby_wake_c.json",
+                                           testing_support::DamagedAssetPack::Damage::CutInHalf);
+    ASSERT_FALSE(pack.root().empty()) << pack.error();
+    driver.setStrict(false);
+    FileUtils::getInstance()->setSearchPaths({pack.root()});
+    start();
+    ASSERT_TRUE(wake->clock->isStandIn());
+    openWindows();
+    ASSERT_TRUE(driver.advanceUntil([&] { return wake->gameState == 3; }, 6.0));
+    EXPECT_EQ(plays(kFolder + "snd_alarm.mp3"), 0);
+    EXPECT_FALSE(audible(kFolder + "snd_sleep.mp3"));
+    EXPECT_EQ(logCount("cardFormat"), 2);
+}
+
 TEST_F(WakeupTest, FourBedTapsMakeTheBedAndShowTheGauge)
 {
     ringAndTapClock(0.5);
