@@ -1,8 +1,8 @@
 // Each habit stage started alone and autoplayed by the real `story` program on a copy
 // of the asset pack with one of its files damaged: a skeleton cut in half or gone, a
-// picture gone. The stage must still reach its end and hand over to the next, and
-// leave no looping sound of its own playing; in strict mode the same damage ends the
-// run with an error.
+// picture gone from the folder or from its sheet. The stage must still reach its end
+// and hand over to the next, and leave no looping sound of its own playing; in strict
+// mode a missing file still ends the run with an error.
 #include "support/ChildProcess.h"
 #include "support/DamagedAssetPack.h"
 
@@ -41,8 +41,8 @@ const Damaged kCases[] = {
     {"WashFaceLayer", "2/1_bg.jpg", DamagedAssetPack::Damage::Missing},
     {"EatLayer", "3/6_.json", DamagedAssetPack::Damage::CutInHalf},
     {"EatLayer", "3/table.png", DamagedAssetPack::Damage::Missing},
-    {"EatLayer", "3/data_item.plist", DamagedAssetPack::Damage::FrameMissing,
-     "01-1.png"}, // the seed draws it
+    // A food the seed puts on the table.
+    {"EatLayer", "3/data_item.plist", DamagedAssetPack::Damage::FrameMissing, "01-1.png"},
     {"BrushTeethLayer", "4/habit_tooth_1_a.json", DamagedAssetPack::Damage::CutInHalf},
     {"BrushTeethLayer", "4/habit_tooth_2_a.json", DamagedAssetPack::Damage::CutInHalf},
     {"BrushTeethLayer", "4/habit_tooth_2_d.json", DamagedAssetPack::Damage::Missing},
