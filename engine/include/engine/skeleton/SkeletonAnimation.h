@@ -12,9 +12,11 @@
 // structure, with one log line naming the file and the reason. A caller that must go
 // on without the skeleton makes a stand-in for it instead (createStandIn): a node
 // that shows nothing and plays every animation asked of it as one of no length, so
-// its listeners hear the animation start and complete on its next update. Listeners are called
-// during the frame's update, or at once for changes made by the caller; they may
-// change the animations, and the node stays alive until they return. Main thread only.
+// its listeners hear the animation start and complete on its next update.
+//
+// Listeners are called during the frame's update, or at once for changes made by the
+// caller; they may change the animations, and the node stays alive until they
+// return. Main thread only.
 #pragma once
 
 #include "engine/scene/Node.h"
@@ -33,8 +35,8 @@ public:
     static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
                                                  float scale = 1.0f);
     static SkeletonAnimation* createWithData(std::shared_ptr<const SkeletonData> data);
-    // For `jsonFile`, which could not be loaded: no bones, no drawing, an empty box at the
-    // origin; one log line says so. Never null.
+    // For `jsonFile`, which could not be loaded: no bones, no drawing, an empty box at
+    // its origin; one log line says so. Never null.
     static SkeletonAnimation* createStandIn(const std::string& jsonFile);
     bool isStandIn() const { return _standIn; }
     bool initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale);
