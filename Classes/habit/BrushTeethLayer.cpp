@@ -109,11 +109,7 @@ Sprite* fileSprite(const std::string& file)
 
 SkeletonAnimation* skeleton(const std::string& stem)
 {
-    SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile(stem + ".json", stem + ".atlas", 1.0f);
-    if (!node) {
-        log("BrushTeethLayer: skeleton %s is missing and is left out", stem.c_str());
-    }
-    return node;
+    return HabitFormat::loadSkeleton(stem + ".json", stem + ".atlas");
 }
 
 } // namespace

@@ -28,6 +28,8 @@ const Vec2 kSlotPlaces[EatLayer::kSlots] = {
     {409.0f, 593.0f}, {883.0f, 535.0f}, {648.0f, 570.5f},
 };
 const Vec2 kFoodAnchor(0.5f, 0.0f);
+// A food whose picture is missing is still picked up over this much of its place.
+const Size kFoodStandInSize(150.0f, 110.0f);
 
 constexpr int kBackgroundZ = 0;
 constexpr int kSkeletonZ = 0;
@@ -49,12 +51,15 @@ constexpr float kHungryDelay = 2.0f;
 constexpr float kEndDelay = 5.0f;
 constexpr float kHappyDelay = 1.5f;
 
-void showFrame(Sprite* sprite, const std::string& name)
+void showFrame(Sprite* sprite, const std::string& name, const Size& standInSize = Size::ZERO)
 {
     if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
         sprite->setSpriteFrame(frame);
     } else {
         log("EatLayer: frame %s is missing and is not shown", name.c_str());
+        if (standInSize.width > 0.0f && sprite->getContentSize().width <= 0.0f) {
+            sprite->setContentSize(standInSize);
+        }
     }
 }
 
@@ -134,7 +139,7 @@ void EatLayer::initGame()
     if (skeleton) {
         skeleton->removeFromParentAndCleanup(true);
     }
-    skeleton = SkeletonAnimation::createWithJsonFile(skeletonName + ".json", skeletonName + ".atlas", 1.0f);
+    skeleton = loadSkeleton(skeletonName + ".json", skeletonName + ".atlas");
     if (skeleton) {
         skeleton->setPosition(skeletonPosition);
         addChild(skeleton, kSkeletonZ);
@@ -146,7 +151,7 @@ void EatLayer::initGame()
 
     for (int slot = 0; slot < kSlots; ++slot) {
         showFrame(plates[slot], plateFrameName[slot]);
-        showFrame(foods[slot], foodFrameName[slot]);
+        showFrame(foods[slot], foodFrameName[slot], kFoodStandInSize);
         showFrame(spoons[slot], spoonFrameName[slot]);
         foods[slot]->setVisible(true);
     }

@@ -13,6 +13,7 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Touch.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 
 #include <cmath>
 
@@ -120,7 +121,10 @@ void HabitFormat::setPlayEnable(bool)
 void HabitFormat::playEffect(const std::string& path, bool loop)
 {
     if (Util::getInstance()->soundOn) {
-        AudioEngine::play2d(path, loop, kEffectVolume);
+        const int id = AudioEngine::play2d(path, loop, kEffectVolume);
+        if (loop) {
+            keepLoop(id);
+        }
     }
 }
 
@@ -129,9 +133,28 @@ void HabitFormat::playEffectGetId(const std::string& path, bool loop)
     stopEffectById(effectId);
     if (Util::getInstance()->soundOn) {
         effectId = AudioEngine::play2d(path, loop, kEffectVolume);
+        if (loop) {
+            keepLoop(effectId);
+        }
     } else {
         effectId = -1;
     }
+}
+
+void HabitFormat::keepLoop(int id)
+{
+    if (id > 0) {
+        _loops.push_back(id);
+    }
+}
+
+void HabitFormat::onExit()
+{
+    for (int id : _loops) {
+        stopEffectById(id);
+    }
+    _loops.clear();
+    Layer::onExit();
 }
 
 void HabitFormat::stopEffectById(int id)
@@ -389,4 +412,12 @@ void HabitFormat::awardCard(const std::string& frameName, int number)
     if (delegate) {
         delegate->cardFormat(frame, number);
     }
+}
+
+SkeletonAnimation* HabitFormat::loadSkeleton(const std::string& jsonFile, const std::string& atlasFile)
+{
+    if (SkeletonAnimation* skeleton = SkeletonAnimation::createWithJsonFile(jsonFile, atlasFile, 1.0f)) {
+        return skeleton;
+    }
+    return SkeletonAnimation::createStandIn(jsonFile);
 }

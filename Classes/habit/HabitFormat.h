@@ -23,7 +23,9 @@
 // Ownership: the scene graph owns the stage and everything it builds, the gauge
 // included; `delegate` is not owned. How it fails: a missing sheet, frame, skeleton
 // or sound is reported by the engine's caches and players; the stage leaves that
-// piece out (a card without its frame is not awarded, with a log line). Main thread
+// piece out (a card without its frame is not awarded, with a log line), a missing
+// skeleton stands in as an empty one whose animations end at once, and the stage
+// still plays to its end. Main thread
 // only.
 #pragma once
 
@@ -34,10 +36,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Event;
 class ProgressTimer;
+class SkeletonAnimation;
 class Sprite;
 class Touch;
 } // namespace engine
@@ -62,6 +66,8 @@ public:
     // The base initialisation: the engine layer's, then the window size, the shared
     // services, and the touch angle, gauge, touch flag and touch offset cleared.
     bool init() override;
+    // A stage that goes leaves none of its looping sounds playing.
+    void onExit() override;
     // See the header comment; false when `init` fails.
     virtual bool initLayer(const std::string& path);
     // The sequencer: play begins.
@@ -76,6 +82,12 @@ public:
     void playEffectGetId(const std::string& path, bool loop);
     // Stops one sound through both audio players; ids of 0 or less (none started) are left alone.
     static void stopEffectById(int id);
+    // Notes a looping sound the stage started itself, so that it stops when the stage goes.
+    void keepLoop(int id);
+
+    // The skeleton of these files, or, when it cannot be loaded, a stand-in that shows
+    // nothing and ends each animation at once, so that whatever waits on it goes on.
+    static engine::SkeletonAnimation* loadSkeleton(const std::string& jsonFile, const std::string& atlasFile);
 
     // --- emphasis: stops the node's actions, resets scale 1 and rotation 0, then
     // starts "Jump", "Pulse", "Bounce", "Shake" or "Shine" forever; any other kind
@@ -172,4 +184,6 @@ protected:
 
 private:
     void registerTouches();
+
+    std::vector<int> _loops; // looping sounds started, stopped when the stage goes
 };

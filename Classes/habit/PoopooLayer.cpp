@@ -21,6 +21,7 @@ const Vec2 kFlushPlace(418.0f, 263.5f);
 const char* const kPanel1Background = "1_bg.jpg";
 const char* const kPaperRollFile = "1_e_1.png";
 const Vec2 kPaperRollPlace(257.0f, 275.0f);
+const Size kPaperRollSize(130.0f, 130.0f); // what a missing roll still answers touches over
 const char* const kMarkFrame = "1_a_9.png";
 const char* const kArrowFrame = "2_c_2.png";
 const Vec2 kArrowPlace(320.0f, 400.0f);
@@ -40,6 +41,7 @@ const Vec2 kGaugePlace(767.0f, 526.0f);
 const char* const kPanel2Background = "2_bg.jpg";
 const char* const kLeverFile = "2_c_1.png";
 const Vec2 kLeverPlace(684.0f, 384.0f);
+const Size kLeverSize(220.0f, 70.0f);
 const Vec2 kLeverAnchor(0.73f, 0.52f);
 constexpr float kLeverRest = 30.0f;
 const char* const kLeverHintFrame = "2_c_2.png";
@@ -71,22 +73,22 @@ Sprite* frameSprite(const char* name)
     return Sprite::create();
 }
 
-Sprite* fileSprite(const std::string& file)
+// A picture the child touches stands in with the size it should have, so the step
+// it belongs to can still be played.
+Sprite* fileSprite(const std::string& file, const Size& standInSize = Size::ZERO)
 {
     if (Sprite* sprite = Sprite::create(file)) {
         return sprite;
     }
     log("PoopooLayer: picture %s is missing, an empty picture stands in", file.c_str());
-    return Sprite::create();
+    Sprite* standIn = Sprite::create();
+    standIn->setContentSize(standInSize);
+    return standIn;
 }
 
 SkeletonAnimation* makeSkeleton(const std::string& stem, const Vec2& place, Node* parent)
 {
-    SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile(stem + ".json", stem + ".atlas", 1.0f);
-    if (!node) {
-        log("PoopooLayer: skeleton %s is missing and is left out", stem.c_str());
-        return nullptr;
-    }
+    SkeletonAnimation* node = HabitFormat::loadSkeleton(stem + ".json", stem + ".atlas");
     node->setPosition(place);
     parent->addChild(node);
     return node;
@@ -146,7 +148,7 @@ void PoopooLayer::initEnvironment()
     panel1 = Layer::create();
     addChild(panel1);
     panel1Background = background(stageFile(kPanel1Background), height, panel1);
-    paperRoll = fileSprite(stageFile(kPaperRollFile));
+    paperRoll = fileSprite(stageFile(kPaperRollFile), kPaperRollSize);
     paperRoll->setPosition(fromTop(kPaperRollPlace, height));
     panel1->addChild(paperRoll);
     markSprite = frameSprite(kMarkFrame);
@@ -172,7 +174,7 @@ void PoopooLayer::initEnvironment()
     panel2Background = background(stageFile(kPanel2Background), height, panel2);
     skeleton2 = makeSkeleton(stageFile(kSkeleton2), flushPoint, panel2);
     restart(skeleton2, kIdle);
-    lever = fileSprite(stageFile(kLeverFile));
+    lever = fileSprite(stageFile(kLeverFile), kLeverSize);
     lever->setAnchorPoint(kLeverAnchor);
     lever->setPosition(fromTop(kLeverPlace, height));
     lever->setRotation(kLeverRest);

@@ -42,7 +42,8 @@ constexpr int kWipeTrack = 1;
 int loopCount(const TrackEntry* entry)
 {
     const float length = entry->getAnimationEnd();
-    return length > 0.0f ? static_cast<int>(std::floor(entry->getTrackTime() / length)) : 0;
+    // One of no length (its skeleton missing) has played all its loops when it completes.
+    return length > 0.0f ? static_cast<int>(std::floor(entry->getTrackTime() / length)) : kSecondLoop;
 }
 
 } // namespace

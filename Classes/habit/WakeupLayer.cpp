@@ -54,6 +54,15 @@ constexpr Spot kCharacterAt{522.5f, 555.5f};
 const char* const kGaugeFrames[4] = {"j_1.png", "j_2.png", "j_3.png", "j_4.png"}; // frame, bar, done, icon
 constexpr Spot kGaugeAt{500.0f, 336.0f};
 constexpr int kGaugeZ = 2;
+// The pictures the child touches, with the size a missing one still answers touches over.
+struct Touched {
+    const char* frame;
+    Size size;
+};
+const Touched kTouchedSizes[] = {
+    {"a_1.png", Size(190, 240)}, {"a_3.png", Size(190, 240)}, {"b_1.png", Size(230, 320)},
+    {"b_3.png", Size(230, 320)}, {"e_1.png", Size(540, 230)},
+};
 
 constexpr float kTickleStart = 0.1f;
 constexpr float kSleepDelay = 1.0f;
@@ -92,6 +101,11 @@ Sprite* WakeupLayer::addPicture(const std::string& frame, const Vec2& position, 
         // Left out: an empty node keeps the place so the stage still plays.
         log("WakeupLayer: no frame \"%s\" in %s, left out", frame.c_str(), resourcePath.c_str());
         picture = Sprite::create();
+        for (const Touched& touched : kTouchedSizes) {
+            if (frame == touched.frame) {
+                picture->setContentSize(touched.size);
+            }
+        }
     }
     picture->setPosition(position);
     roomLayer->addChild(picture, z);
@@ -119,7 +133,7 @@ void WakeupLayer::initEnvironment()
         bedPictures[i] = addPicture(kBedFrames[i], at(i < 4 ? kBedAt : kMadeBedAt), kBedZ);
     }
 
-    clock = SkeletonAnimation::createWithJsonFile(stageFile(kClockJson), stageFile(kClockAtlas));
+    clock = loadSkeleton(stageFile(kClockJson), stageFile(kClockAtlas));
     if (clock) {
         clock->setPosition(at(kClockAt));
         roomLayer->addChild(clock);
@@ -176,7 +190,7 @@ void WakeupLayer::initGame()
         character->removeFromParentAndCleanup(true);
         character = nullptr;
     }
-    character = SkeletonAnimation::createWithJsonFile(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
+    character = loadSkeleton(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
     if (character) {
         character->setPosition(Vec2(kCharacterAt.x, h - kCharacterAt.down));
         roomLayer->addChild(character, 0);
@@ -302,6 +316,13 @@ void WakeupLayer::updateColckState(float dt)
 {
     switch (clockState) {
     case 0: {
+        if (clock->isStandIn()) {
+            // A clock that shows nothing cannot be tapped quiet: its ringing is skipped,
+            // and the snoring ends as the alarm would have ended it.
+            stopEffectById(effectId);
+            clockState = 3;
+            break;
+        }
         clockState = 1;
         const std::string alarm = stageFile(kAlarmSound);
         // A clock tapped before its alarm begins stays quiet: nothing would stop the loop later.

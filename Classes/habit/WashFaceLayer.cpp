@@ -110,7 +110,7 @@ void WashFaceLayer::initEnvironment()
     } else {
         log("WashFaceLayer: no picture %s%s, left out", resourcePath.c_str(), kBackground);
     }
-    character = SkeletonAnimation::createWithJsonFile(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
+    character = loadSkeleton(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
     if (character) {
         character->setPosition(at(kCharacterAt));
         addChild(character, 0);
@@ -174,7 +174,9 @@ int WashFaceLayer::startLoop(const char* name)
     if (!Util::getInstance()->soundOn) {
         return -1;
     }
-    return AudioEngine::play2d(stageFile(name), true, 1.0f);
+    const int id = AudioEngine::play2d(stageFile(name), true, 1.0f);
+    keepLoop(id);
+    return id;
 }
 
 void WashFaceLayer::playCharacter(const char* name)

@@ -143,6 +143,10 @@ bool Jigsaw_PuzzleLayer::initWithInfo(Sprite* background, Sprite* picture)
     blingPosition = Vec2(kPictureX, visibleSize.height - kPictureTopGap);
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet, kSheetTexture);
     makeBg(background, picture);
+    if (trayPieces.empty()) {
+        log("Jigsaw_PuzzleLayer: no piece could be made from %s", kSheet);
+        return false;
+    }
     return true;
 }
 
@@ -200,6 +204,11 @@ void Jigsaw_PuzzleLayer::makeBg(Sprite* background, Sprite* picture)
         Sprite* board = makePiece(n, targetPositions[n - 1], picture);
         Sprite* inTray = makePiece(n, targetPositions[n - 1], picture);
         if (!board || !inTray) {
+            // Played without it: its slot stays empty so the others keep their numbers.
+            char frame[32];
+            std::snprintf(frame, sizeof frame, kPieceFrameFormat, n);
+            log("Jigsaw_PuzzleLayer: no frame \"%s\" in %s, piece %d left out", frame, kSheet, n);
+            boardPieces.emplace_back(nullptr);
             continue;
         }
         board->setVisible(false);
@@ -208,6 +217,7 @@ void Jigsaw_PuzzleLayer::makeBg(Sprite* background, Sprite* picture)
         inTray->setTag(n - 1);
         trayPieces.emplace_back(inTray);
     }
+    pieceCount = static_cast<int>(trayPieces.size());
     randomShuffle(trayPieces);
 
     Sprite* backdrop = Sprite::createWithSpriteFrameName(kTrayFrame);
@@ -304,7 +314,7 @@ void Jigsaw_PuzzleLayer::playGame(int phase)
         return;
     case 2:
         if (selectedIndex != -1) {
-            release();
+            letGo();
         }
         return;
     default:
@@ -372,14 +382,14 @@ void Jigsaw_PuzzleLayer::snap(Sprite* board, int pieceIndex)
     if (actionCallBack && delegate) {
         delegate->actionFormat(board);
     }
-    if (++completedCount == kPieceCount) {
+    if (++completedCount == pieceCount) {
         playEnable = false;
         runAction(Sequence::create(DelayTime::create(kFinishDelay),
                                    CallFunc::create([this] { callBackWithNo(0); })));
     }
 }
 
-void Jigsaw_PuzzleLayer::release()
+void Jigsaw_PuzzleLayer::letGo()
 {
     const float distance = dragStart.distance(touchLocation);
     const float flight = distance / kReturnSpeed;
@@ -397,7 +407,9 @@ void Jigsaw_PuzzleLayer::callBackWithNo(int n)
         return;
     }
     for (const RefPtr<Sprite>& piece : boardPieces) {
-        fadeOutTree(piece.get(), kFinishFade);
+        if (piece) {
+            fadeOutTree(piece.get(), kFinishFade);
+        }
     }
     if (Node* picture = getChildByTag(kPictureTag)) {
         fadeOutTree(picture, kFinishFade);

@@ -10,9 +10,13 @@
 // hidden until it is taken, dragged and placed. Both show the part of the picture
 // under their place, cut by the piece's mask.
 //
+// A piece whose picture is missing from the sheet is logged and left out: the game
+// plays with the pieces it could make and ends when they are placed.
+//
 // Ownership: a layer owned by the scene graph; it retains both piece lists (a tray
 // piece also belongs to the cell showing it). How it fails: `create` returns null
-// when the base layer fails or a picture is missing. Touches are refused while the
+// when the base layer fails, the background or the picture is missing, or no piece
+// could be made. Touches are refused while the
 // game scene is paused. Main thread only.
 #pragma once
 
@@ -55,9 +59,12 @@ public:
     int selectedIndex = -1;
     std::array<engine::Vec2, kPieceCount> targetPositions;
     engine::Vec2 dragStart;
-    std::vector<engine::RefPtr<engine::Sprite>> boardPieces; // index = piece number - 1
-    std::vector<engine::RefPtr<engine::Sprite>> trayPieces;  // tray order; tag = piece index
-    engine::TableView* tray = nullptr;                       // owned by the scene graph
+    // Index = piece number - 1; null for a piece left out.
+    std::vector<engine::RefPtr<engine::Sprite>> boardPieces;
+    std::vector<engine::RefPtr<engine::Sprite>> trayPieces; // tray order; tag = piece index
+    // The pieces made, the ones a child has to place.
+    int pieceCount = 0;
+    engine::TableView* tray = nullptr; // owned by the scene graph
     engine::Size cellSize;
 
     static constexpr int kPictureTag = 999;
@@ -72,6 +79,7 @@ private:
     engine::Sprite* makePiece(int number, const engine::Vec2& place, engine::Sprite* picture);
     void take(int index);
     void drag();
-    void release();
+    // Lets go of the held piece: it flies back to where the drag began.
+    void letGo();
     void snap(engine::Sprite* piece, int pieceIndex);
 };

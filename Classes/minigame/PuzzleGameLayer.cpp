@@ -6,6 +6,7 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -87,6 +88,10 @@ void PuzzleGameLayer::gameBegin()
         jigsaw->setPlayEnable(true, false);
         jigsaw->setActionCallBack();
         addChild(jigsaw);
+    } else {
+        log("PuzzleGameLayer: no jigsaw could be made from %s, the scene goes on without it",
+            resourceFolder.c_str());
+        endFormat(nullptr);
     }
     const std::string narration[] = {kNarration};
     playEffectsDelayed(narration, 1, 0.0f);
@@ -102,7 +107,7 @@ void PuzzleGameLayer::onKeyReleased(EventKeyboard::KeyCode key, Event* event)
 
 void PuzzleGameLayer::actionFormat(Node*)
 {
-    if (++placedCount == Jigsaw_PuzzleLayer::kPieceCount && Util::getInstance()->soundOn) {
+    if (jigsaw && ++placedCount == jigsaw->pieceCount && Util::getInstance()->soundOn) {
         AudioEngine::play2d(resourceFolder + kLastPieceSound, false, 1.0f);
     }
 }

@@ -1,7 +1,9 @@
 // The puzzle scene, the first of the story: a black cover fades, the host plays the
 // intro video, and once it has ended the jigsaw begins with its narration. The
-// ninth piece plays a sound of its own here; when the jigsaw reports its end the
-// scene waits 1 s, fades to black and gives way to the sketch scene.
+// last piece plays a sound of its own here; when the jigsaw reports its end the
+// scene waits 1 s, fades to black and gives way to the sketch scene. A jigsaw that
+// cannot be made (its pictures missing) is left out: the scene goes on to its end as
+// if it had been played.
 //
 // While the black cover or the leaving fade runs, neither the back key nor the
 // option button opens the pause menu: it would open under the black and freeze it.

@@ -1,6 +1,9 @@
 // The toilet stage played by touch: the drag onto the target, five seconds of
 // unbroken holding, the second-loop listeners, the paper and the flush lever.
 #include "StagePlayFixture.h"
+#include "support/DamagedAssetPack.h"
+
+#include "engine/base/FileUtils.h"
 
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
@@ -263,5 +266,41 @@ TEST_F(ToiletTest, TheLeverTurnedTo299DoesNothingAndTo30PullsTheFlush)
     driver.advance(0.6);
     EXPECT_EQ(logCount("endFormat"), 1);
 }
+
+// The roll or the lever missing from the pack: an empty picture of their size stands
+// where they would be, and the paper and the flush are still played to the end.
+class ToiletWithoutAPictureTest : public ToiletTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        pack = std::make_unique<testing_support::DamagedAssetPack>(
+            std::string("habit/game5_5/5/") + GetParam(), testing_support::DamagedAssetPack::Damage::Missing);
+        ASSERT_FALSE(pack->root().empty()) << pack->error();
+        driver.setStrict(false);
+        FileUtils::getInstance()->setSearchPaths({pack->root()});
+        ToiletTest::SetUp();
+    }
+    std::unique_ptr<testing_support::DamagedAssetPack> pack;
+};
+
+TEST_P(ToiletWithoutAPictureTest, ThePaperAndTheLeverAreStillPlayedWhereTheyWouldStand)
+{
+    toPaper();
+    driver.touchBegan(stage->paperRoll->getPosition() + Vec2(50, 50)); // inside the roll, off its middle
+    driver.touchMoved(stage->paperTarget());
+    driver.touchEnded(stage->paperTarget());
+    EXPECT_TRUE(stage->paperUsed);
+    ASSERT_TRUE(driver.advanceUntil([this] { return stage->gameState == PoopooLayer::kLever; }, 2.0));
+    driver.advance(2.0);
+    pullLever(stage, -60.0f);
+    EXPECT_TRUE(stage->leverPulled);
+    EXPECT_TRUE(driver.advanceUntil([this] { return logCount("endFormat") == 1; }, 6.0));
+    EXPECT_EQ(logCount("cardFormat"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(RollOrLever, ToiletWithoutAPictureTest, ::testing::Values("1_e_1.png", "2_c_1.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '1' ? "Roll" : "Lever");
+                         });
 
 } // namespace

@@ -1,11 +1,13 @@
 // The wake-up stage played by touch: curtains, windows, the alarm clock, the bed, the
 // tickling and the end, and what a paused game does to a drag.
 #include "HabitFixture.h"
+#include "support/DamagedAssetPack.h"
 
 #include "habit/WakeupLayer.h"
 
 #include "app/Util.h"
 
+#include "engine/base/FileUtils.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -215,6 +217,36 @@ TEST_F(WakeupTest, AClockTappedAtOnceLeavesNoAlarmRingingLater)
     EXPECT_GE(wake->gameState, 3);
 }
 
+TEST_F(WakeupTest, AStageThatGoesWhileItsAlarmRingsLeavesNoAlarmRinging)
+{
+    start();
+    openWindows();
+    ASSERT_TRUE(driver.advanceUntil([&] { return audible(kFolder + "snd_alarm.mp3"); }, 4.0));
+    wake->removeFromParentAndCleanup(true);
+    wake = nullptr;
+    driver.step();
+    EXPECT_FALSE(audible(kFolder + "snd_alarm.mp3"));
+    EXPECT_FALSE(audible(kFolder + "snd_sleep.mp3"));
+}
+
+// Without the clock's skeleton nothing rings that nobody could tap quiet: the clock's
+// step passes by itself and the stage goes on to the bed.
+TEST_F(WakeupTest, WithoutTheClocksSkeletonTheClockStepPassesWithoutAnAlarm)
+{
+    testing_support::DamagedAssetPack pack(kFolder + "hobby_wake_c.json",
+                                           testing_support::DamagedAssetPack::Damage::CutInHalf);
+    ASSERT_FALSE(pack.root().empty()) << pack.error();
+    driver.setStrict(false);
+    FileUtils::getInstance()->setSearchPaths({pack.root()});
+    start();
+    ASSERT_TRUE(wake->clock->isStandIn());
+    openWindows();
+    ASSERT_TRUE(driver.advanceUntil([&] { return wake->gameState == 3; }, 6.0));
+    EXPECT_EQ(plays(kFolder + "snd_alarm.mp3"), 0);
+    EXPECT_FALSE(audible(kFolder + "snd_sleep.mp3"));
+    EXPECT_EQ(logCount("cardFormat"), 2);
+}
+
 TEST_F(WakeupTest, FourBedTapsMakeTheBedAndShowTheGauge)
 {
     ringAndTapClock(0.5);
@@ -318,6 +350,30 @@ TEST_F(WakeupTest, ADragWhilePausedChangesNothing)
     driver.drag(from, from + Vec2(-250, 0), 10);
     EXPECT_FLOAT_EQ(wake->leftCurtain->getScaleX(), scale);
     EXPECT_FALSE(wake->leftCurtainDone);
+}
+
+// The bed missing from the sheet: an empty picture of its size stands where it would
+// be, and its taps and tickles, off its middle, still play the stage to its end.
+class WakeupWithoutTheBedTest : public WakeupTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pack.root().empty()) << pack.error();
+        driver.setStrict(false);
+        FileUtils::getInstance()->setSearchPaths({pack.root()});
+    }
+    testing_support::DamagedAssetPack pack{
+        kFolder + "data_item.plist", testing_support::DamagedAssetPack::Damage::FrameMissing, "e_1.png"};
+};
+
+TEST_F(WakeupWithoutTheBedTest, TheStageIsPlayedToItsEndByTouchingWhereTheBedWouldBe)
+{
+    makeBed();
+    tickle(300);
+    EXPECT_TRUE(wake->tickleDone);
+    driver.touchEnded(centreOf(wake->bedPictures[0]));
+    EXPECT_TRUE(driver.advanceUntil([&] { return logCount("endFormat") == 1; }, 5.0));
+    EXPECT_EQ(logCount("cardFormat"), 4);
 }
 
 } // namespace

@@ -36,6 +36,29 @@ SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const Skele
     return createWith([&](SkeletonAnimation* node) { return node->initWithData(std::move(data)); });
 }
 
+SkeletonAnimation* SkeletonAnimation::createStandIn(const std::string& jsonFile)
+{
+    auto data = std::make_shared<SkeletonData>();
+    data->name = jsonFile;
+    SkeletonAnimation* node = createWith([&](SkeletonAnimation* standIn) {
+        standIn->_standIn = true;
+        return standIn->initWithData(data);
+    });
+    log("SkeletonAnimation: '%s' could not be loaded; an empty node stands in, its animations done at once",
+        jsonFile.c_str());
+    return node;
+}
+
+const SkeletalAnimation* SkeletonAnimation::standInAnimation(const std::string& name)
+{
+    std::unique_ptr<SkeletalAnimation>& animation = _standInAnimations[name];
+    if (!animation) {
+        animation = std::make_unique<SkeletalAnimation>(
+            name, 0.0f, std::vector<std::unique_ptr<SkeletonTimeline>>(), _skeleton->getData());
+    }
+    return animation.get();
+}
+
 bool SkeletonAnimation::initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
                                          float scale)
 {
@@ -64,17 +87,28 @@ bool SkeletonAnimation::initWithData(std::shared_ptr<const SkeletonData> data)
 
 TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop)
 {
+    // A stand-in has none of the file's names: each is one of no length, so it completes
+    // on the next update, looping or not.
+    if (_standIn) {
+        return _state->setAnimation(trackIndex, standInAnimation(name), loop);
+    }
     return _state->setAnimation(trackIndex, name, loop);
 }
 
 TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay)
 {
+    if (_standIn) {
+        return _state->addAnimation(trackIndex, standInAnimation(name), loop, delay);
+    }
     return _state->addAnimation(trackIndex, name, loop, delay);
 }
 
 bool SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation,
                                float duration)
 {
+    if (_standIn) {
+        return true; // nothing shows, so there is nothing to blend
+    }
     return _state->setMix(fromAnimation, toAnimation, duration);
 }
 
@@ -127,6 +161,9 @@ void SkeletonAnimation::setSlotsToSetupPose()
 
 bool SkeletonAnimation::setSkin(const std::string& skinName)
 {
+    if (_standIn) {
+        return false; // said once at creation
+    }
     if (!_skeleton->setSkin(skinName)) {
         log("SkeletonAnimation: '%s' has no skin '%s'", _skeleton->getData().name.c_str(), skinName.c_str());
         return false;
@@ -136,6 +173,9 @@ bool SkeletonAnimation::setSkin(const std::string& skinName)
 
 bool SkeletonAnimation::setAttachment(const std::string& slotName, const std::string& attachmentName)
 {
+    if (_standIn) {
+        return false;
+    }
     if (!_skeleton->setAttachment(slotName, attachmentName)) {
         log("SkeletonAnimation: '%s' has no attachment '%s' in slot '%s'", _skeleton->getData().name.c_str(),
             attachmentName.c_str(), slotName.c_str());

@@ -9,9 +9,14 @@
 // draws what getDrawData gives (this node makes no drawing call itself).
 //
 // Creation fails (null) when a file is missing, is not JSON or lacks the skeleton
-// structure, with one log line naming the file and the reason. Listeners are called
-// during the frame's update, or at once for changes made by the caller; they may
-// change the animations, and the node stays alive until they return. Main thread only.
+// structure, with one log line naming the file and the reason. A caller that must go
+// on without the skeleton makes a stand-in for it instead (createStandIn): a node
+// that shows nothing and plays every animation asked of it as one of no length, so
+// its listeners hear the animation start and complete on its next update.
+//
+// Listeners are called during the frame's update, or at once for changes made by the
+// caller; they may change the animations, and the node stays alive until they
+// return. Main thread only.
 #pragma once
 
 #include "engine/scene/Node.h"
@@ -19,6 +24,7 @@
 #include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonDrawData.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +35,10 @@ public:
     static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
                                                  float scale = 1.0f);
     static SkeletonAnimation* createWithData(std::shared_ptr<const SkeletonData> data);
+    // For `jsonFile`, which could not be loaded: no bones, no drawing, an empty box at
+    // its origin; one log line says so. Never null.
+    static SkeletonAnimation* createStandIn(const std::string& jsonFile);
+    bool isStandIn() const { return _standIn; }
     bool initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale);
     bool initWithData(std::shared_ptr<const SkeletonData> data);
 
@@ -92,6 +102,12 @@ protected:
     ~SkeletonAnimation() override;
 
 private:
+    // A stand-in's animation of that name, made the first time it is asked for.
+    const SkeletalAnimation* standInAnimation(const std::string& name);
+
+    bool _standIn = false;
+    // Before the state, which points into them.
+    std::map<std::string, std::unique_ptr<SkeletalAnimation>> _standInAnimations;
     std::unique_ptr<Skeleton> _skeleton;
     std::unique_ptr<AnimationState> _state;
     Rect _setupBounds;
