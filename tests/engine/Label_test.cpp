@@ -251,7 +251,7 @@ TEST_F(LabelTest, AllSizesOfAFontShareOneReadOfItsFileWhileAnyIsOpen)
     ASSERT_NE(large, nullptr);
     EXPECT_NE(small, large);
     EXPECT_EQ(source->reads, 1);
-    EXPECT_GT(TTF_FontHeight(large.get()), TTF_FontHeight(small.get()));
+    EXPECT_GT(large->height(), small->height());
 
     // Once no size of it is open, its bytes go; the next font reads the file again.
     fonts->removeAllFonts();
