@@ -4,7 +4,8 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FontCache.h"
 
-#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,13 +28,13 @@ constexpr int kFontSize = 30;
 const std::string kKorean = "아기 곰이 아침에 일어나서 세수를 하고 밥을 먹어요";
 
 // Decodes UTF-8 (valid input only: the test's own strings).
-std::vector<Uint32> codePoints(const std::string& s)
+std::vector<uint32_t> codePoints(const std::string& s)
 {
-    std::vector<Uint32> out;
+    std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        Uint32 cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
         for (int k = 1; k < len; ++k) {
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3f);
         }
@@ -49,35 +50,41 @@ protected:
     {
         _savedPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->setSearchPaths({kFontDir});
-        if (!TTF_WasInit()) {
-            ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-        }
-        // Our own handle on the font, apart from the engine's cache.
-        _font = TTF_OpenFont((kFontDir + kFontName).c_str(), kFontSize);
-        ASSERT_NE(_font, nullptr) << TTF_GetError();
+        // Our own handle on the font through FreeType, apart from the engine's faces.
+        ASSERT_EQ(FT_Init_FreeType(&_library), 0);
+        ASSERT_EQ(FT_New_Face(_library, (kFontDir + kFontName).c_str(), 0, &_face), 0);
+        ASSERT_EQ(FT_Set_Char_Size(_face, 0, kFontSize * 64, 0, 0), 0);
     }
 
     void TearDown() override
     {
-        TTF_CloseFont(_font);
+        FT_Done_Face(_face);
+        FT_Done_FreeType(_library);
         FileUtils::getInstance()->setSearchPaths(_savedPaths);
     }
 
-    // Glyph advances summed, plus the letter spacing between neighbours.
+    // Hinted glyph advances summed (Hangul has no kerning pairs), plus the letter
+    // spacing between neighbours.
     float advanceWidth(const std::string& text, float kerning) const
     {
-        const std::vector<Uint32> glyphs = codePoints(text);
-        int sum = 0;
-        for (Uint32 cp : glyphs) {
-            int minx, maxx, miny, maxy, advance = 0;
-            EXPECT_EQ(TTF_GlyphMetrics32(_font, cp, &minx, &maxx, &miny, &maxy, &advance), 0);
-            sum += advance;
+        const std::vector<uint32_t> glyphs = codePoints(text);
+        long sum = 0;
+        for (uint32_t cp : glyphs) {
+            EXPECT_EQ(FT_Load_Char(_face, cp, FT_LOAD_DEFAULT), 0);
+            sum += _face->glyph->advance.x;
         }
-        return static_cast<float>(sum) + kerning * static_cast<float>(glyphs.size() - 1);
+        return static_cast<float>(sum / 64) + kerning * static_cast<float>(glyphs.size() - 1);
+    }
+
+    // The font's distance between baselines, rounded up.
+    float lineSkip() const
+    {
+        return static_cast<float>((FT_MulFix(_face->height, _face->size->metrics.y_scale) + 63) / 64);
     }
 
     std::vector<std::string> _savedPaths;
-    TTF_Font* _font = nullptr;
+    FT_Library _library = nullptr;
+    FT_Face _face = nullptr;
 };
 
 TEST_F(LabelTest, KoreanTextMeasuresItsGlyphAdvancesAndLetterSpacing)
@@ -86,7 +93,7 @@ TEST_F(LabelTest, KoreanTextMeasuresItsGlyphAdvancesAndLetterSpacing)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getAnchorPoint(), engine::Vec2(0.5f, 0.5f));
     EXPECT_NEAR(label->getContentSize().width, advanceWidth(kKorean, 0), 0.5f);
-    EXPECT_FLOAT_EQ(label->getContentSize().height, static_cast<float>(TTF_FontLineSkip(_font)));
+    EXPECT_FLOAT_EQ(label->getContentSize().height, lineSkip());
     ASSERT_EQ(label->getStringNumLines(), 1);
 
     for (float kerning : {-4.0f, -1.0f, 3.0f}) {
@@ -96,9 +103,134 @@ TEST_F(LabelTest, KoreanTextMeasuresItsGlyphAdvancesAndLetterSpacing)
     label->setAdditionalKerning(0);
     label->enableOutline(engine::Color4B::BLACK, 2);
     EXPECT_NEAR(label->getContentSize().width, advanceWidth(kKorean, 0) + 4, 0.5f);
-    EXPECT_FLOAT_EQ(label->getContentSize().height, static_cast<float>(TTF_FontLineSkip(_font) + 4));
+    EXPECT_FLOAT_EQ(label->getContentSize().height, lineSkip() + 4);
     label->setString("가나다");
     EXPECT_NEAR(label->getContentSize().width, advanceWidth("가나다", 0) + 4, 0.5f);
+}
+
+// Content sizes and line widths of labels as the earlier SDL2_ttf labels measured
+// them, on the same font files: Hangul and Latin (with the font's kerning pairs),
+// wrapped and not, outlined, letter-spaced, at small and large sizes.
+TEST_F(LabelTest, LabelsMeasureWhatTheyAlwaysMeasured)
+{
+    struct Case {
+        const char* text;
+        const char* font;
+        float size;
+        float wrap;
+        int outline;
+        float spacing;
+        Size content;
+        std::vector<float> lines;
+    };
+    const char* const bold = "NanumGothicBold.ttf";
+    const Case cases[] = {
+        {"아기 곰이 아침에 일어나서 세수를 하고 밥을 먹어요",
+         kFontName.c_str(),
+         30,
+         0,
+         0,
+         0,
+         Size(644, 35),
+         {644}},
+        {"아기 곰이 아침에 일어나서 세수를 하고 밥을 먹어요",
+         kFontName.c_str(),
+         30,
+         250,
+         0,
+         0,
+         Size(212, 105),
+         {212, 204, 212}},
+        {"아기 곰이 아침에 일어나서 세수를 하고 밥을 먹어요",
+         kFontName.c_str(),
+         25,
+         600,
+         2,
+         0,
+         Size(557, 33),
+         {553}},
+        {"최신 버전으로 업데이트가 필요해요.", kFontName.c_str(), 36, 0, 0, 0, Size(551, 42), {551}},
+        {"Update the app to the latest version.", kFontName.c_str(), 36, 0, 0, 0, Size(611, 42), {611}},
+        {"Update the app to the latest version.",
+         kFontName.c_str(),
+         25,
+         300,
+         0,
+         0,
+         Size(257, 58),
+         {257, 160}},
+        {"AVATAR To Ty WAVE Yo LT P. F, \"quoted\" 'x'",
+         kFontName.c_str(),
+         32,
+         0,
+         0,
+         0,
+         Size(640, 37),
+         {640}},
+        {"AVATAR To Ty WAVE Yo LT P. F, \"quoted\" 'x'",
+         kFontName.c_str(),
+         17,
+         0,
+         1,
+         0,
+         Size(342, 22),
+         {340}},
+        {"Go to Store", kFontName.c_str(), 23, 0, 0, 0, Size(122, 27), {122}},
+        {"앱스토어 가기", kFontName.c_str(), 23, 0, 0, 0, Size(138, 27), {138}},
+        {"가나다라마바사아자차카타파하",
+         kFontName.c_str(),
+         30,
+         100,
+         0,
+         0,
+         Size(84, 175),
+         {84, 84, 84, 84, 56}},
+        {"동화 나라\n\n아기 곰 이야기 (c) 2024\nAll rights reserved.",
+         bold,
+         15,
+         0,
+         1,
+         -1,
+         Size(139, 74),
+         {56, 0, 137, 107}},
+        {"동화 나라 아기 곰 이야기 All rights reserved. 1234567890",
+         bold,
+         15,
+         200,
+         1,
+         -1,
+         Size(199, 38),
+         {197, 136}},
+        {"Wide   spaces   and\ttabs", kFontName.c_str(), 40, 0, 3, 2, Size(495, 52), {489}},
+        {" ", kFontName.c_str(), 20, 0, 0, 0, Size(6, 23), {6}},
+        {"한", kFontName.c_str(), 8, 0, 0, 0, Size(8, 10), {8}},
+        {"큰 글씨 Big", kFontName.c_str(), 120, 0, 4, 0, Size(590, 146), {582}},
+    };
+    for (const Case& c : cases) {
+        Label* label = Label::createWithTTF(engine::TTFConfig(c.font, c.size, c.outline), c.text,
+                                            TextHAlignment::CENTER, c.wrap);
+        ASSERT_NE(label, nullptr) << c.text;
+        label->setAdditionalKerning(c.spacing);
+        EXPECT_EQ(label->getContentSize(), c.content)
+            << c.text << " at " << c.size << ": " << label->getContentSize().width << " x "
+            << label->getContentSize().height;
+        std::vector<float> widths;
+        for (const Label::Line& line : label->getLines()) {
+            widths.push_back(line.width);
+        }
+        EXPECT_EQ(widths, c.lines) << c.text << " at " << c.size;
+    }
+}
+
+TEST_F(LabelTest, LatinPairsAreKernedAsTheFontSays)
+{
+    // "AV" and "To" are pairs of the font's kerning table; "AH" is not.
+    const auto width = [](const std::string& text) {
+        return Label::createWithTTF(text, kFontName, 40)->getContentSize().width;
+    };
+    EXPECT_LT(width("AV"), width("A") + width("V"));
+    EXPECT_LT(width("To"), width("T") + width("o"));
+    EXPECT_EQ(width("AH"), width("A") + width("H"));
 }
 
 TEST_F(LabelTest, WrappingAtAWidthGivesMoreLinesNoneWiderAndNoTextLost)
@@ -106,7 +238,7 @@ TEST_F(LabelTest, WrappingAtAWidthGivesMoreLinesNoneWiderAndNoTextLost)
     Label* label = Label::createWithTTF(kKorean, kFontName, kFontSize);
     ASSERT_NE(label, nullptr);
     const float full = label->getContentSize().width;
-    const float skip = static_cast<float>(TTF_FontLineSkip(_font));
+    const float skip = lineSkip();
     const float wrap = 250.0f;
     ASSERT_GT(full, 2 * wrap);
 
@@ -192,7 +324,7 @@ TEST_F(LabelTest, MissingOrBrokenFontGivesNoLabel)
     EXPECT_EQ(Label::createWithTTF("안녕", "common/font/none.ttf", 20), nullptr);
     EXPECT_EQ(missing, std::vector<std::string>{"font:common/font/none.ttf"});
 
-    // A file that is there but is no font: refused with SDL_ttf's reason.
+    // A file that is there but is no font: refused with FreeType's reason.
     const std::string notFont =
         (std::filesystem::temp_directory_path() / ("not-a-font-" + std::to_string(getpid()) + ".ttf"))
             .string();
@@ -251,7 +383,7 @@ TEST_F(LabelTest, AllSizesOfAFontShareOneReadOfItsFileWhileAnyIsOpen)
     ASSERT_NE(large, nullptr);
     EXPECT_NE(small, large);
     EXPECT_EQ(source->reads, 1);
-    EXPECT_GT(TTF_FontHeight(large.get()), TTF_FontHeight(small.get()));
+    EXPECT_GT(large->height(), small->height());
 
     // Once no size of it is open, its bytes go; the next font reads the file again.
     fonts->removeAllFonts();

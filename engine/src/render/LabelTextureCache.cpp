@@ -4,8 +4,6 @@
 #include "render/DevicePixels.h"
 
 #include <GLES2/gl2.h>
-#include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,26 +14,11 @@ namespace {
 // Room around the content for glyphs that overhang their advance.
 constexpr int kMargin = 2;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
 // A piece of a line rendered in one go, `x` pixels from the line's start.
 struct Piece {
     std::string text;
     int x = 0;
 };
-
-// White, fully transparent: blending white glyphs onto it keeps every pixel white.
-SurfacePtr blankCanvas(int width, int height)
-{
-    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
-    if (canvas) {
-        SDL_FillRect(canvas.get(), nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
-    }
-    return canvas;
-}
 
 size_t glyphBytes(const std::string& text, size_t pos)
 {
@@ -46,22 +29,19 @@ size_t glyphBytes(const std::string& text, size_t pos)
     return end - pos;
 }
 
-// Extra letter spacing is not something SDL2_ttf knows: such a line is set glyph by
-// glyph, each where the label measured it (the text before it plus the spacing).
-std::vector<Piece> piecesOf(TTF_Font* font, const std::string& text, float kerning)
+// A line with extra letter spacing is set glyph by glyph, each where the label
+// measured it: the width of the text before it plus the spacing.
+std::vector<Piece> piecesOf(FontFace& face, const std::string& text, float kerning)
 {
     if (kerning == 0.0f) {
         return {Piece{text, 0}};
     }
+    const TextLayout::Line whole = TextLayout::layOut(face, text);
     std::vector<Piece> pieces;
-    int glyph = 0;
+    size_t glyph = 0;
     for (size_t pos = 0; pos < text.size(); ++glyph) {
         const size_t bytes = glyphBytes(text, pos);
-        int before = 0;
-        int height = 0;
-        if (pos > 0) {
-            TTF_SizeUTF8(font, text.substr(0, pos).c_str(), &before, &height);
-        }
+        const int before = glyph > 0 && glyph <= whole.widthAfter.size() ? whole.widthAfter[glyph - 1] : 0;
         pieces.push_back(Piece{text.substr(pos, bytes),
                                static_cast<int>(std::lround(before + kerning * static_cast<float>(glyph)))});
         pos += bytes;
@@ -69,57 +49,20 @@ std::vector<Piece> piecesOf(TTF_Font* font, const std::string& text, float kerni
     return pieces;
 }
 
-// Draws the pieces in white with the font's current outline, the line's start at (x, y).
-bool drawPieces(TTF_Font* font, const std::vector<Piece>& pieces, SDL_Surface* canvas, int x, int y,
-                const std::string& lineText)
+// Draws the pieces, stroked by `outline` when > 0, the line's start at (x, y).
+bool drawPieces(FontFace& face, const std::vector<Piece>& pieces, int outline, TextCanvas* canvas, int x,
+                int y, const std::string& lineText)
 {
-    const SDL_Color white{255, 255, 255, 255};
     for (const Piece& piece : pieces) {
         if (piece.text == " ") {
             continue;
         }
-        SurfacePtr rendered(TTF_RenderUTF8_Blended(font, piece.text.c_str(), white));
-        if (!rendered) {
-            log("Label: cannot render \"%s\": %s", lineText.c_str(), TTF_GetError());
+        if (!canvas->drawLine(face, piece.text, outline, x + piece.x, y)) {
+            log("Label: cannot render \"%s\" at size %d", lineText.c_str(), face.pixelSize());
             return false;
         }
-        SDL_Rect place{x + piece.x, y, rendered->w, rendered->h};
-        SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
-        SDL_BlitSurface(rendered.get(), nullptr, canvas, &place);
     }
     return true;
-}
-
-// A box blur of the alpha, across then down; the colour stays white.
-void blurAlpha(SDL_Surface* surface, int radius)
-{
-    const int w = surface->w;
-    const int h = surface->h;
-    auto* pixels = static_cast<uint8_t*>(surface->pixels);
-    const int pitch = surface->pitch;
-    std::vector<uint8_t> line(static_cast<size_t>(std::max(w, h)));
-    const int span = 2 * radius + 1;
-    const auto pass = [&](int count, int length, auto at) {
-        for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < length; ++j) {
-                line[static_cast<size_t>(j)] = *at(i, j);
-            }
-            int sum = 0;
-            for (int j = -radius; j <= radius; ++j) {
-                sum += (j >= 0 && j < length) ? line[static_cast<size_t>(j)] : 0;
-            }
-            for (int j = 0; j < length; ++j) {
-                *at(i, j) = static_cast<uint8_t>(sum / span);
-                const int out = j - radius;
-                const int in = j + radius + 1;
-                sum -= (out >= 0) ? line[static_cast<size_t>(out)] : 0;
-                sum += (in < length) ? line[static_cast<size_t>(in)] : 0;
-            }
-        }
-    };
-    // RGBA32 keeps alpha in the fourth byte of every pixel.
-    pass(h, w, [&](int row, int col) { return pixels + row * pitch + col * 4 + 3; });
-    pass(w, h, [&](int col, int row) { return pixels + row * pitch + col * 4 + 3; });
 }
 
 bool sameLines(const std::vector<Label::Line>& a, const std::vector<Label::Line>& b)
@@ -156,7 +99,7 @@ bool LabelTextureCache::Shape::sameAs(const Label* label) const
            fontFile == config.fontFilePath && sameLines(lines, label->getLines());
 }
 
-LabelTextureCache::LabelTextureCache() : _format(DevicePixels::formatForContext()) {}
+LabelTextureCache::LabelTextureCache() = default;
 
 LabelTextureCache::~LabelTextureCache()
 {
@@ -201,6 +144,53 @@ void LabelTextureCache::destroy(Picture* picture)
     *picture = Picture();
 }
 
+std::unique_ptr<LabelTextureCache::Canvases> LabelTextureCache::rasterise(const Label* label)
+{
+    FontFace* font = label->getFont();
+    const std::vector<Label::Line>& lines = label->getLines();
+    const bool anyText =
+        std::any_of(lines.begin(), lines.end(), [](const Label::Line& line) { return !line.text.empty(); });
+    if (!font || !anyText) {
+        return nullptr;
+    }
+    const int outline = label->getOutlineSize();
+    const int blur = label->isShadowEnabled() ? label->getShadowBlurRadius() : 0;
+    const float kerning = label->getAdditionalKerning();
+    const float lineHeight = label->getLineHeight();
+    const int pad = outline + blur + kMargin;
+    const int contentWidth = static_cast<int>(std::ceil(label->getContentSize().width));
+    const int contentHeight = static_cast<int>(std::ceil(label->getContentSize().height));
+    const int width = contentWidth + 2 * pad;
+    const int height = contentHeight + 2 * pad;
+
+    auto canvases = std::make_unique<Canvases>(Canvases{TextCanvas(width, height), nullptr, nullptr, pad});
+    if (outline > 0) {
+        canvases->outline = std::make_unique<TextCanvas>(width, height);
+    }
+    // Each line's glyphs hang from the top of its box; the canvas has y going down.
+    for (const Label::Line& line : lines) {
+        if (line.text.empty()) {
+            continue;
+        }
+        const float top = line.origin.y + lineHeight;
+        const std::vector<Piece> pieces = piecesOf(*font, line.text, kerning);
+        const int x = static_cast<int>(std::lround(line.origin.x)) + pad;
+        const int y = static_cast<int>(std::lround(static_cast<float>(contentHeight + pad) - top));
+        drawPieces(*font, pieces, 0, &canvases->glyphs, x, y, line.text);
+        if (canvases->outline) {
+            // A stroked glyph grows by the outline on every side.
+            drawPieces(*font, pieces, outline, canvases->outline.get(), x - outline, y - outline, line.text);
+        }
+    }
+    if (blur > 0) {
+        // The shadow is the silhouette of everything drawn: the outline when there is one.
+        canvases->blurred =
+            std::make_unique<TextCanvas>(canvases->outline ? *canvases->outline : canvases->glyphs);
+        canvases->blurred->blur(blur);
+    }
+    return canvases;
+}
+
 void LabelTextureCache::render(const Label* label, Entry* entry)
 {
     destroy(&entry->picture);
@@ -208,82 +198,32 @@ void LabelTextureCache::render(const Label* label, Entry* entry)
     entry->empty = true;
     ++_renders;
 
-    TTF_Font* font = label->getFont();
-    const std::vector<Label::Line>& lines = label->getLines();
-    const bool anyText =
-        std::any_of(lines.begin(), lines.end(), [](const Label::Line& line) { return !line.text.empty(); });
-    if (!font || !anyText) {
+    const std::unique_ptr<Canvases> canvases = rasterise(label);
+    if (!canvases) {
         return;
     }
-    const int outline = entry->shape.outline;
-    const int blur = entry->shape.blur;
-    const int pad = outline + blur + kMargin;
-    const int contentWidth = static_cast<int>(std::ceil(entry->shape.content.width));
-    const int contentHeight = static_cast<int>(std::ceil(entry->shape.content.height));
-    const int width = contentWidth + 2 * pad;
-    const int height = contentHeight + 2 * pad;
-
-    SurfacePtr glyphs = blankCanvas(width, height);
-    SurfacePtr outlined = outline > 0 ? blankCanvas(width, height) : nullptr;
-    if (!glyphs || (outline > 0 && !outlined)) {
-        log("Label: cannot make a %d x %d picture for \"%s\": %s", width, height, label->getString().c_str(),
-            SDL_GetError());
-        return;
-    }
-
-    // Each line's glyphs hang from the top of its box; the canvas has y going down.
-    struct Placed {
-        std::vector<Piece> pieces;
-        int x;
-        int y;
-        const std::string* text;
-    };
-    std::vector<Placed> placed;
-    for (const Label::Line& line : lines) {
-        if (line.text.empty()) {
-            continue;
-        }
-        const float top = line.origin.y + entry->shape.lineHeight;
-        placed.push_back(Placed{piecesOf(font, line.text, entry->shape.kerning),
-                                static_cast<int>(std::lround(line.origin.x)) + pad,
-                                static_cast<int>(std::lround(static_cast<float>(contentHeight + pad) - top)),
-                                &line.text});
-    }
-    for (const Placed& line : placed) {
-        drawPieces(font, line.pieces, glyphs.get(), line.x, line.y, *line.text);
-    }
-    if (outlined) {
-        // The font is shared: its outline is set only while the outline is drawn.
-        // SDL2_ttf grows an outlined glyph by the outline on every side.
-        TTF_SetFontOutline(font, outline);
-        for (const Placed& line : placed) {
-            drawPieces(font, line.pieces, outlined.get(), line.x - outline, line.y - outline, *line.text);
-        }
-        TTF_SetFontOutline(font, 0);
-    }
-
+    const float pad = static_cast<float>(canvases->pad);
     Picture& picture = entry->picture;
-    picture.box = Rect(static_cast<float>(-pad), static_cast<float>(-pad), static_cast<float>(width),
-                       static_cast<float>(height));
-    picture.glyphs = upload(glyphs.get(), label);
-    if (outlined) {
-        picture.outline = upload(outlined.get(), label);
+    picture.box = Rect(-pad, -pad, static_cast<float>(canvases->glyphs.width()),
+                       static_cast<float>(canvases->glyphs.height()));
+    picture.glyphs = upload(canvases->glyphs, label);
+    if (canvases->outline) {
+        picture.outline = upload(*canvases->outline, label);
     }
-    if (blur > 0) {
-        // The shadow is the silhouette of everything drawn: the outline when there is one.
-        SDL_Surface* source = outlined ? outlined.get() : glyphs.get();
-        blurAlpha(source, blur);
-        picture.blurred = upload(source, label);
+    if (canvases->blurred) {
+        picture.blurred = upload(*canvases->blurred, label);
     }
     entry->empty = picture.glyphs == 0;
 }
 
-GLuint LabelTextureCache::upload(SDL_Surface* surface, const Label* label)
+GLuint LabelTextureCache::upload(const TextCanvas& canvas, const Label* label)
 {
-    // White glyphs premultiplied are grey levels of their coverage in every channel.
-    std::vector<uint8_t> rows(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4);
-    DevicePixels::convert(static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w,
-                          surface->h, true, _format, rows.data());
+    // White premultiplied is the glyphs' coverage in every channel, in any byte order.
+    const std::vector<uint8_t>& coverage = canvas.coverage();
+    std::vector<uint8_t> rows(coverage.size() * 4);
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        std::fill_n(rows.begin() + static_cast<ptrdiff_t>(i * 4), 4, coverage[i]);
+    }
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -293,12 +233,12 @@ GLuint LabelTextureCache::upload(SDL_Surface* surface, const Label* label)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     DevicePixels::clearErrors();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, canvas.width(), canvas.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rows.data());
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("Label: cannot upload the picture of \"%s\" (%d x %d): GL error 0x%04x",
-            label->getString().c_str(), surface->w, surface->h, error);
+            label->getString().c_str(), canvas.width(), canvas.height(), error);
         glDeleteTextures(1, &texture);
         return 0;
     }

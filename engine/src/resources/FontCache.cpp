@@ -3,8 +3,6 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -26,7 +24,7 @@ std::string FontCache::resolve(const std::string& file) const
     return fullPath;
 }
 
-std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelSize)
+std::shared_ptr<FontFace> FontCache::getFont(const std::string& file, int pixelSize)
 {
     const std::string fullPath = resolve(file);
     if (fullPath.empty()) {
@@ -38,25 +36,15 @@ std::shared_ptr<TTF_Font> FontCache::getFont(const std::string& file, int pixelS
     if (it != _fonts.end()) {
         return it->second;
     }
-    // Never quit again: open fonts outlive the cache in the labels that hold them.
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        log("FontCache: cannot start SDL_ttf for %s: %s", file.c_str(), TTF_GetError());
+    // FreeType reads the face's tables as it needs them, so the bytes stay with the face.
+    std::string reason;
+    std::shared_ptr<FontFace> face = FontFace::open(fileBytes(fullPath), pixelSize, &reason);
+    if (!face) {
+        log("FontCache: cannot open font %s: %s", fullPath.c_str(), reason.c_str());
         return nullptr;
     }
-    // SDL_ttf reads the font's tables as it needs them, so the bytes stay with the font
-    // until it closes; each font reads them through a source of its own.
-    std::shared_ptr<const Bytes> bytes = fileBytes(fullPath);
-    SDL_RWops* source =
-        bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    TTF_Font* font = source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
-    if (!font) {
-        log("FontCache: cannot open font %s: %s", fullPath.c_str(),
-            source ? TTF_GetError() : "the file could not be read");
-        return nullptr;
-    }
-    std::shared_ptr<TTF_Font> shared(font, [bytes](TTF_Font* open) { TTF_CloseFont(open); });
-    _fonts.emplace(key, shared);
-    return shared;
+    _fonts.emplace(key, face);
+    return face;
 }
 
 std::shared_ptr<const FontCache::Bytes> FontCache::fileBytes(const std::string& fullPath)

@@ -2,8 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/FontCache.h"
-
-#include <SDL_ttf.h>
+#include "engine/resources/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +87,7 @@ bool Label::initWithTTF(const TTFConfig& config, const std::string& text, const 
 
 bool Label::setTTFConfig(const TTFConfig& config)
 {
-    std::shared_ptr<TTF_Font> font =
+    std::shared_ptr<FontFace> font =
         FontCache::getInstance()->getFont(config.fontFilePath, pixelSizeOf(config.fontSize));
     if (!font) {
         return false;
@@ -154,7 +153,7 @@ float Label::getLineHeight() const
     if (_lineHeight > 0.0f) {
         return _lineHeight;
     }
-    return _font ? static_cast<float>(TTF_FontLineSkip(_font.get())) : 0.0f;
+    return _font ? static_cast<float>(_font->lineSkip()) : 0.0f;
 }
 
 void Label::setAdditionalKerning(float space)
@@ -197,11 +196,7 @@ float Label::measure(const std::string& text) const
     if (text.empty() || !_font) {
         return 0.0f;
     }
-    int w = 0;
-    int h = 0;
-    if (TTF_SizeUTF8(_font.get(), text.c_str(), &w, &h) != 0) {
-        return 0.0f;
-    }
+    const int w = TextLayout::measure(*_font, text);
     const float gaps = static_cast<float>(countGlyphs(text) - 1);
     return std::max(static_cast<float>(w) + _additionalKerning * gaps, 0.0f);
 }

@@ -1,16 +1,17 @@
-// The rasterised pictures of labels for one renderer. A label's lines are rendered
-// with SDL2_ttf, in white, into one texture for the glyphs, one for the outline (when
-// it has one) and one blurred copy for a blurred shadow; the renderer tints them
-// with the label's colours, so a colour change costs nothing. A label is rendered
-// again only when something that shapes its pixels changes: the text and its line
-// breaks and places, the font, the outline width, the letter spacing or the shadow
-// blur. Pictures of labels that have not been drawn for kKeepFrames frames are
-// dropped. The pictures are GL textures, premultiplied like every texture on the
-// device. A line SDL2_ttf cannot render, or a texture the device refuses, logs one
+// The rasterised pictures of labels for one renderer. A label's lines are set and
+// rendered with its face (TextLayout), in white, into one texture for the glyphs, one
+// for the outline (when it has one) and one blurred copy for a blurred shadow; the
+// renderer tints them with the label's colours, so a colour change costs nothing. A
+// label is rendered again only when something that shapes its pixels changes: the
+// text and its line breaks and places, the font, the outline width, the letter
+// spacing or the shadow blur. Pictures of labels that have not been drawn for
+// kKeepFrames frames are dropped. The pictures are GL textures, premultiplied like
+// every texture on the device. A line the face cannot render, or a texture the device refuses, logs one
 // line and leaves that picture out. GL thread only.
 #pragma once
 
 #include "engine/base/Types.h"
+#include "engine/resources/TextLayout.h"
 #include "engine/scene/Label.h"
 
 #include <cstdint>
@@ -18,8 +19,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-struct SDL_Surface;
 
 namespace engine {
 
@@ -47,6 +46,17 @@ public:
     const Picture* get(const Label* label);
     // Ends a frame: forgets the pictures not drawn lately.
     void endFrame();
+
+    // A label's pictures on the CPU, `pad` pixels beyond its content on every side:
+    // the glyphs, the outline (null without one) and the blurred shadow (null without
+    // a blur); null for a label with nothing to show. Needs no GL context.
+    struct Canvases {
+        TextCanvas glyphs;
+        std::unique_ptr<TextCanvas> outline;
+        std::unique_ptr<TextCanvas> blurred;
+        int pad = 0;
+    };
+    static std::unique_ptr<Canvases> rasterise(const Label* label);
 
     // Labels rendered (first or again) since the cache was made.
     uint64_t getRenderCount() const { return _renders; }
@@ -77,9 +87,8 @@ private:
 
     void render(const Label* label, Entry* entry);
     void destroy(Picture* picture);
-    uint32_t upload(SDL_Surface* surface, const Label* label);
+    uint32_t upload(const TextCanvas& canvas, const Label* label);
 
-    uint32_t _format; // the layout of the pictures on the device (see DevicePixels)
     std::unordered_map<const Label*, std::unique_ptr<Entry>> _entries;
     uint64_t _frame = 0;
     uint64_t _renders = 0;

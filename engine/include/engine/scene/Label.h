@@ -8,13 +8,12 @@
 // "font" and `create` returns null.
 #pragma once
 
+#include "engine/resources/FontFace.h"
 #include "engine/scene/Node.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
@@ -104,8 +103,8 @@ public:
 
     const std::vector<Line>& getLines() const { return _lines; }
     int getStringNumLines() const { return static_cast<int>(_lines.size()); }
-    // The open font (owned by the label and the font cache); null only before init.
-    TTF_Font* getFont() const { return _font.get(); }
+    // The open face (shared by the label and the font cache); null only before init.
+    FontFace* getFont() const { return _font.get(); }
 
     Label();
 
@@ -121,7 +120,7 @@ protected:
     void addLine(const std::string& text);
 
     TTFConfig _config;
-    std::shared_ptr<TTF_Font> _font;
+    std::shared_ptr<FontFace> _font;
     std::string _text;
     Size _dimensions;
     float _maxLineWidth = 0.0f;
