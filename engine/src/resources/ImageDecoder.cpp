@@ -171,7 +171,7 @@ void planPng(PngRead& read, PngPlan* plan)
 }
 
 // Holds the setjmp: no object with a destructor is made in here.
-bool readPng(PngRead& read, const ImageDecoder::Limits& limits, PngPlan* plan, int* width, int* height,
+bool readPng(PngRead& read, const ImageDecoder::Limits& limits, PngPlan* plan, DecodedImage* out,
              std::string* error)
 {
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, pngError, pngWarning);
@@ -203,26 +203,30 @@ bool readPng(PngRead& read, const ImageDecoder::Limits& limits, PngPlan* plan, i
     }
     planPng(read, plan);
     const size_t rowBytes = png_get_rowbytes(read.png, read.info);
-    read.rows.resize(rowBytes * h);
+    // RGBA rows are the texture's already: they go straight into it.
+    std::vector<unsigned char>& rows = plan->layout == PngLayout::Rgba ? out->pixels : read.rows;
+    rows.resize(rowBytes * h);
     read.rowPointers.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) {
-        read.rowPointers[y] = read.rows.data() + rowBytes * y;
+        read.rowPointers[y] = rows.data() + rowBytes * y;
     }
     png_read_image(read.png, read.rowPointers.data());
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
     return true;
 }
 
-void pngToRgba(const PngRead& read, const PngPlan& plan, int width, int height, DecodedImage* out)
+void pngToRgba(const PngRead& read, const PngPlan& plan, DecodedImage* out)
 {
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (plan.layout == PngLayout::Rgba) {
+        return;
+    }
+    const size_t count = static_cast<size_t>(out->width) * static_cast<size_t>(out->height);
     out->pixels.resize(count * 4);
     unsigned char* dst = out->pixels.data();
     const unsigned char* src = read.rows.data();
     switch (plan.layout) {
     case PngLayout::Rgba:
-        std::memcpy(dst, src, count * 4);
         break;
     case PngLayout::Rgb:
         for (size_t i = 0; i < count; ++i, src += 3, dst += 4) {
@@ -267,14 +271,10 @@ bool decodePng(const unsigned char* data, size_t size, const ImageDecoder::Limit
     read.data = data;
     read.size = size;
     PngPlan plan;
-    int width = 0;
-    int height = 0;
-    if (!readPng(read, limits, &plan, &width, &height, error)) {
+    if (!readPng(read, limits, &plan, out, error)) {
         return false;
     }
-    pngToRgba(read, plan, width, height, out);
-    out->width = width;
-    out->height = height;
+    pngToRgba(read, plan, out);
     return true;
 }
 
@@ -326,7 +326,7 @@ void jpegProgress(j_common_ptr common)
 
 // Holds the setjmp: no object with a destructor is made in here.
 bool readJpeg(JpegRead& read, const unsigned char* data, size_t size, const ImageDecoder::Limits& limits,
-              int* width, int* height, int* components, std::string* error)
+              DecodedImage* out, std::string* error)
 {
     read.info.err = jpeg_std_error(&read.errors.manager);
     read.errors.manager.error_exit = jpegErrorExit;
@@ -346,24 +346,23 @@ bool readJpeg(JpegRead& read, const unsigned char* data, size_t size, const Imag
         return false;
     }
     // Four components (CMYK) are taken as they are stored, one byte a channel; the
-    // rest is turned into RGB by libjpeg.
+    // rest libjpeg-turbo turns into opaque RGBA itself, rows straight into the texture's.
     const bool fourComponents = read.info.num_components == 4;
-    read.info.out_color_space = fourComponents ? JCS_CMYK : JCS_RGB;
+    read.info.out_color_space = fourComponents ? JCS_CMYK : JCS_EXT_RGBA;
     read.info.quantize_colors = FALSE;
     jpeg_start_decompress(&read.info);
     const JDIMENSION w = read.info.output_width;
     const JDIMENSION h = read.info.output_height;
-    const int channels = read.info.output_components;
-    const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(channels);
-    read.rows.resize(rowBytes * h);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    std::vector<unsigned char>& rows = fourComponents ? read.rows : out->pixels;
+    rows.resize(rowBytes * h);
     while (read.info.output_scanline < h) {
-        JSAMPROW row = read.rows.data() + rowBytes * read.info.output_scanline;
+        JSAMPROW row = rows.data() + rowBytes * read.info.output_scanline;
         jpeg_read_scanlines(&read.info, &row, 1);
     }
     jpeg_finish_decompress(&read.info);
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    *components = channels;
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
     return true;
 }
 
@@ -371,34 +370,21 @@ bool decodeJpeg(const unsigned char* data, size_t size, const ImageDecoder::Limi
                 std::string* error)
 {
     JpegRead read;
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    if (!readJpeg(read, data, size, limits, &width, &height, &components, error)) {
+    if (!readJpeg(read, data, size, limits, out, error)) {
         return false;
     }
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    out->pixels.resize(count * 4);
-    unsigned char* dst = out->pixels.data();
-    const unsigned char* src = read.rows.data();
-    if (components == 4) {
+    if (!read.rows.empty()) {
         // The stored C, M, Y, K bytes land in blue, green, red and alpha.
-        for (size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = src[3];
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i, src += 3, dst += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            dst[3] = 255;
+        out->pixels.resize(read.rows.size());
+        unsigned char* dst = out->pixels.data();
+        const unsigned char* src = read.rows.data();
+        for (size_t i = 0; i < read.rows.size(); i += 4) {
+            dst[i] = src[i + 2];
+            dst[i + 1] = src[i + 1];
+            dst[i + 2] = src[i];
+            dst[i + 3] = src[i + 3];
         }
     }
-    out->width = width;
-    out->height = height;
     return true;
 }
 
