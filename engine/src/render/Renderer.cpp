@@ -8,7 +8,6 @@
 #include "engine/render/SurfacelessContext.h"
 #include "engine/resources/PngWriter.h"
 #include "engine/runtime/Director.h"
-#include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
 #include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
