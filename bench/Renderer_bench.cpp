@@ -12,6 +12,7 @@
 // Then the cost of showing a frame in a window: an almost empty scene drawn, the
 // device waited for, and present() timed alone (manual time). Target: under 1 ms on
 // one core. It needs a display (DISPLAY, e.g. Xvfb) and is skipped without one.
+#include "desktop/DesktopWindow.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/Renderer.h"
@@ -183,10 +184,11 @@ void BM_WindowPresentAlmostEmptyScene(benchmark::State& state)
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(1280, 720, ResolutionPolicy::EXACT_FIT);
     director->setFrameSize(1280, 720);
+    std::unique_ptr<desktop::DesktopWindow> window = desktop::DesktopWindow::open("present bench");
     Renderer::Settings settings;
     settings.mode = Renderer::Mode::Window;
-    settings.title = "present bench";
-    std::unique_ptr<Renderer> renderer = Renderer::create(settings);
+    settings.surface = window.get();
+    std::unique_ptr<Renderer> renderer = window ? Renderer::create(settings) : nullptr;
     if (!renderer) {
         state.SkipWithError("no window: run with a display (DISPLAY, SDL_VIDEODRIVER=x11)");
         return;

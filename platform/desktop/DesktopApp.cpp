@@ -5,7 +5,9 @@
 #include "desktop/Autoplayer.h"
 #include "desktop/Config.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/DesktopWindow.h"
 #include "desktop/EventLog.h"
+#include "desktop/MixerAudioBackend.h"
 #include "desktop/SceneDirectory.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowInput.h"
@@ -14,7 +16,6 @@
 #include "app/HostBridge.h"
 
 #include "engine/audio/AudioLog.h"
-#include "engine/audio/MixerAudioBackend.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -287,20 +288,25 @@ private:
     Uint64 _next;
 };
 
-// Opens the window, makes the game's view its size and plays sound for real (or
-// silently, with a log line, when there is no sound device). Null when no window opens.
-std::unique_ptr<engine::Renderer> openWindow()
+// Opens the window (kept in `window`, which outlives the renderer), makes the game's
+// view its size and plays sound for real (or silently, with a log line, when there is
+// no sound device). Null when no window opens.
+std::unique_ptr<engine::Renderer> openWindow(std::unique_ptr<DesktopWindow>* window)
 {
+    *window = DesktopWindow::open("Story");
+    if (!*window) {
+        return nullptr;
+    }
     engine::Renderer::Settings settings;
     settings.mode = engine::Renderer::Mode::Window;
-    settings.title = "Story";
+    settings.surface = window->get();
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::create(settings);
     if (!renderer) {
         return nullptr;
     }
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(renderer->getWindow(), &width, &height);
+    SDL_GetWindowSize((*window)->getWindow(), &width, &height);
     // The desktop brings its own view, as the phone's activity does; the game keeps it.
     engine::GLView* view = engine::GLView::create("story");
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
@@ -308,7 +314,7 @@ std::unique_ptr<engine::Renderer> openWindow()
     renderer->installAsSceneDrawer();
 
     engine::AudioBackend::shutdown();
-    if (std::unique_ptr<engine::MixerAudioBackend> mixer = engine::MixerAudioBackend::create()) {
+    if (std::unique_ptr<MixerAudioBackend> mixer = MixerAudioBackend::create()) {
         engine::AudioBackend::install(std::move(mixer));
     } else {
         engine::log("story: no sound device; the game plays silently");
@@ -462,9 +468,10 @@ int DesktopApp::run()
             std::max({frameForTime(kDefaultSeconds), script.lastFrame() + frameForTime(1.0), lastShot + 1});
     }
 
+    std::unique_ptr<DesktopWindow> window;
     std::unique_ptr<engine::Renderer> renderer;
     if (windowed) {
-        renderer = openWindow();
+        renderer = openWindow(&window);
         if (!renderer) {
             return fail(1, noWindowMessage());
         }

@@ -5,6 +5,8 @@
 // and two runs of the generator give the same bytes.
 #include "Manifest.h"
 
+#include "engine/audio/SoundDuration.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -472,6 +474,7 @@ TEST_F(AssetPackTest, SoundsDecodeToTheirLength)
     ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
     double bytesPerSecond = static_cast<double>(rate) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
     int sounds = 0;
+    double largestDifference = 0.0;
     for (const AssetEntry* e : entriesOf({AssetKind::Effect, AssetKind::Narration, AssetKind::Music})) {
         Mix_Chunk* chunk = Mix_LoadWAV(file(e->path).c_str());
         ASSERT_NE(chunk, nullptr) << e->path << ": " << Mix_GetError();
@@ -480,11 +483,22 @@ TEST_F(AssetPackTest, SoundsDecodeToTheirLength)
         // hundredths of a second).
         EXPECT_NEAR(seconds, e->seconds, 0.08) << e->path;
         Mix_FreeChunk(chunk);
+        // The engine reads the length from the file without decoding it: the same
+        // length to the sample as the decoder's, so sounds end on the same frames.
+        const std::string bytes = assetgen::readTextFile(file(e->path)).value_or("");
+        double read = -1.0;
+        std::string error;
+        EXPECT_TRUE(engine::SoundDuration::read(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                bytes.size(), &read, &error))
+            << e->path << ": " << error;
+        EXPECT_NEAR(read, seconds, 0.5 / 44100) << e->path;
+        largestDifference = std::max(largestDifference, std::fabs(read - seconds));
         ++sounds;
     }
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     EXPECT_GT(sounds, 0);
+    RecordProperty("largest_length_difference_ns", static_cast<int>(std::lround(largestDifference * 1e9)));
 }
 
 TEST_F(AssetPackTest, FontsOpenAndDrawEveryCharacterOfTheTexts)

@@ -1,4 +1,4 @@
-// The two audio players over the simulated backend, with real files decoded by SDL2_mixer.
+// The two audio players over the simulated backend, with real files whose lengths it reads.
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioLog.h"
@@ -6,7 +6,6 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -304,7 +303,7 @@ TEST_F(AudioTest, UnplayableFileGivesInvalidIdAndOneLogLine)
     const Case cases[] = {
         {path("no_such_sound.mp3"), true, "not found"},
         {"sound/not_in_any_search_path.mp3", true, "not found"},
-        {path("garbage.wav"), false, "Unrecognized audio format"}, // the decoder's own reason
+        {path("garbage.wav"), false, "not a WAV or MP3 file"},
         {path("empty.mp3"), false, "empty"},
         {dir_, false, "directory"},
     };
@@ -548,9 +547,6 @@ TEST_F(AudioTest, RewrittenFileIsDecodedAgain)
 
 TEST_F(AudioTest, Mp3FileLastsItsFrames)
 {
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-        GTEST_SKIP() << "this SDL2_mixer has no MP3 decoder: " << Mix_GetError();
-    }
     constexpr int kFrames = 20;
     const double seconds = kFrames * kMp3SamplesPerFrame / 44100.0;
     writeFile(path("silence.mp3"), mp3File(kFrames));

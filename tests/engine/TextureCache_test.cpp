@@ -49,13 +49,17 @@ TEST_F(TextureCacheTest, MissingAndUndecodableFilesGiveNullAndSayWhy)
     EXPECT_EQ(TextureCache::getInstance()->addImage("nowhere.png"), nullptr);
     EXPECT_EQ(_missing, std::vector<std::string>{"file:nowhere.png"});
 
-    const char* garbage[] = {"not a png at all", "\x89PNG\r\n\x1a\n truncated"};
-    for (const char* bytes : garbage) {
-        write("broken.png", bytes);
+    const struct {
+        const char* bytes;
+        const char* reason;
+    } garbage[] = {{"not a png at all", "not a PNG or JPEG"}, {"\x89PNG\r\n\x1a\n truncated", "ends"}};
+    for (const auto& file : garbage) {
+        write("broken.png", file.bytes);
         _log.clear();
         EXPECT_EQ(TextureCache::getInstance()->addImage("broken.png"), nullptr);
         ASSERT_EQ(_log.size(), 1u);
         EXPECT_NE(_log[0].find("broken.png"), std::string::npos) << _log[0];
+        EXPECT_NE(_log[0].find(file.reason), std::string::npos) << _log[0];
     }
     EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 0u);
 }

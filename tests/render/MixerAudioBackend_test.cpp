@@ -3,9 +3,10 @@
 // the device has played the sound, and stopped or paused sounds do not finish.
 #include "support/TestDriver.h"
 
+#include "desktop/MixerAudioBackend.h"
+
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/audio/MixerAudioBackend.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/runtime/Director.h"
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 using namespace engine;
+using desktop::MixerAudioBackend;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -55,7 +57,7 @@ protected:
     {
         // Tests are heard by nobody: the dummy driver, whatever the environment says.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        // The mixer is one per process: the simulated backend lets go of it first.
+        // One backend at a time: the installed one goes first.
         AudioBackend::shutdown();
         std::unique_ptr<MixerAudioBackend> mixer = MixerAudioBackend::create();
         ASSERT_TRUE(mixer) << "no sound device on SDL's dummy driver";

@@ -5,6 +5,7 @@
 // window's own stencil buffer is tested too.
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
+#include "desktop/DesktopWindow.h"
 #include "desktop/SanitizerSuppressions.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
@@ -96,17 +97,18 @@ int main()
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
     director->setFrameSize(kWidth, kHeight);
+    std::unique_ptr<desktop::DesktopWindow> window = desktop::DesktopWindow::open("window probe");
     Renderer::Settings settings;
     settings.mode = Renderer::Mode::Window;
-    settings.title = "window probe";
-    std::unique_ptr<Renderer> renderer = Renderer::create(settings);
+    settings.surface = window.get();
+    std::unique_ptr<Renderer> renderer = window ? Renderer::create(settings) : nullptr;
     if (!renderer) {
         std::fprintf(stderr, "window_probe: no window on this display\n");
         return 2;
     }
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(renderer->getWindow(), &width, &height);
+    SDL_GetWindowSize(window->getWindow(), &width, &height);
     if (width != kWidth || height != kHeight) {
         std::fprintf(stderr, "window_probe: the window is %d x %d, not %d x %d\n", width, height, kWidth,
                      kHeight);
@@ -147,7 +149,7 @@ int main()
         }
         director->mainLoop(1.0f / 60.0f);
         renderer->present();
-        mismatch = firstMismatch(renderer->getWindow(), &seen);
+        mismatch = firstMismatch(window->getWindow(), &seen);
         if (!mismatch) {
             director->reset();
             return 0;

@@ -1,8 +1,8 @@
 #include "engine/audio/AudioEngine.h"
 
-#include "audio/VoiceTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
+#include "engine/audio/VoiceTable.h"
 
 #include <algorithm>
 #include <cmath>

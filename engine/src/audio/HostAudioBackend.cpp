@@ -1,6 +1,6 @@
 #include "engine/audio/HostAudioBackend.h"
 
-#include "audio/VoiceTable.h"
+#include "engine/audio/VoiceTable.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/audio/SimpleAudioEngine.h"
 
 #include "audio/PlayerVolumes.h"
-#include "audio/VoiceTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
+#include "engine/audio/VoiceTable.h"
 
 #include <algorithm>
 #include <cmath>

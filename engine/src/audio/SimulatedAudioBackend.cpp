@@ -1,11 +1,9 @@
 #include "engine/audio/SimulatedAudioBackend.h"
 
-#include "audio/VoiceTable.h"
+#include "engine/audio/SoundDuration.h"
+#include "engine/audio/VoiceTable.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,59 +20,7 @@ namespace {
 // 0.5 s sound ends on the 30th frame of 1/60 s and not the 31st.
 constexpr double kEndTolerance = 1e-5;
 
-// The decoding format; any would do, since only the length in seconds is kept.
-constexpr int kDecodeFrequency = 44100;
-constexpr int kDecodeChannels = 2;
-constexpr int kDecodeChunkSize = 1024;
-
 } // namespace
-
-SimulatedAudioBackend::~SimulatedAudioBackend()
-{
-    closeDecoder();
-}
-
-bool SimulatedAudioBackend::openDecoder(std::string* error)
-{
-    if (_decoderOpen) {
-        return true;
-    }
-    // Without a chosen driver SDL would look for real hardware; the dummy one needs
-    // none. The hint is put back afterwards so a later real output is not affected.
-    const bool chooseDummy = SDL_GetHint(SDL_HINT_AUDIODRIVER) == nullptr;
-    if (chooseDummy) {
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    }
-    const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (chooseDummy) {
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    }
-    if (initialised != 0) {
-        *error = std::string("cannot start SDL audio: ") + SDL_GetError();
-        return false;
-    }
-    // Formats whose decoder cannot be loaded fail later, per file, with the mixer's reason.
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(kDecodeFrequency, MIX_DEFAULT_FORMAT, kDecodeChannels, kDecodeChunkSize) != 0) {
-        *error = std::string("cannot open the audio device: ") + Mix_GetError();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    _decoderOpen = true;
-    return true;
-}
-
-void SimulatedAudioBackend::closeDecoder()
-{
-    if (!_decoderOpen) {
-        return;
-    }
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    _decoderOpen = false;
-}
 
 double SimulatedAudioBackend::fileDuration(const std::string& file, const std::string& fullPath)
 {
@@ -93,21 +39,8 @@ double SimulatedAudioBackend::fileDuration(const std::string& file, const std::s
         const std::vector<unsigned char> data = FileUtils::getInstance()->getDataFromFile(fullPath);
         if (data.empty()) {
             decoded.error = "the file is empty or unreadable";
-        } else if (openDecoder(&decoded.error)) {
-            SDL_RWops* source = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-            Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-            if (!chunk) {
-                decoded.error = Mix_GetError();
-            } else {
-                int frequency = 0;
-                Uint16 format = 0;
-                int channels = 0;
-                Mix_QuerySpec(&frequency, &format, &channels);
-                const double bytesPerSecond =
-                    static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
-                decoded.duration = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0.0;
-                Mix_FreeChunk(chunk);
-            }
+        } else if (!SoundDuration::read(data.data(), data.size(), &decoded.duration, &decoded.error)) {
+            decoded.duration = -1.0;
         }
         cached = _decoded.insert_or_assign(fullPath, std::move(decoded)).first;
     }

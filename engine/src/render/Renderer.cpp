@@ -3,9 +3,11 @@
 #include "engine/base/Log.h"
 #include "engine/render/DeviceTextureCache.h"
 #include "engine/render/LabelTextureCache.h"
+#include "engine/render/RenderSurface.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/SurfacelessContext.h"
+#include "engine/resources/PngWriter.h"
 #include "engine/runtime/Director.h"
-#include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
 #include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
@@ -13,8 +15,6 @@
 #include "render/SceneDrawers.h"
 
 #include <GLES2/gl2.h>
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,72 +23,6 @@ namespace engine {
 namespace {
 
 Renderer* current = nullptr;
-
-// The most of the screen a new window takes.
-constexpr double kScreenShare = 0.9;
-// The hidden window behind an offscreen context: frames go to a framebuffer object.
-constexpr int kOffscreenWindowSide = 16;
-
-// Sets a hint for the next call only when neither the caller nor the environment chose
-// (a null value sets nothing).
-class DefaultHint {
-public:
-    DefaultHint(const char* name, const char* value) : _name(name)
-    {
-        if (value && !SDL_GetHint(name)) {
-            SDL_SetHint(name, value);
-            _set = true;
-        }
-    }
-    ~DefaultHint()
-    {
-        if (_set) {
-            SDL_ResetHint(_name);
-        }
-    }
-    DefaultHint(const DefaultHint&) = delete;
-    DefaultHint& operator=(const DefaultHint&) = delete;
-
-private:
-    const char* _name;
-    bool _set = false;
-};
-
-// Asks SDL for an OpenGL ES 2.0 (or later) context with the view's buffer sizes.
-void askForGLES()
-{
-    const GLContextAttrs attrs = GLView::getGLContextAttrs();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.redBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.greenBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blueBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencilBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attrs.multisamplingCount > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
-}
-
-// Once a renderer has opened, SDL video and its GL library stay loaded until the
-// process ends. Reopening is then cheap, and the GL driver's own bookkeeping stays
-// mapped and reachable: unloaded at every close, it would be reported as leaked by
-// leak checkers at exit, hiding real leaks among the driver's.
-void keepGLLoaded()
-{
-    static bool kept = false;
-    if (kept) {
-        return;
-    }
-    kept = true;
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    askForGLES();
-    if (SDL_GL_LoadLibrary(nullptr) != 0) {
-        log("Renderer: no OpenGL ES library (%s)", SDL_GetError());
-    }
-}
 
 std::string glString(GLenum name)
 {
@@ -148,73 +82,32 @@ bool Renderer::open(const Settings& settings)
 
 bool Renderer::openWindowContext(const Settings& settings)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("Renderer: cannot start SDL video: %s", SDL_GetError());
+    if (!settings.surface) {
+        log("Renderer: a window renderer needs the window to draw into");
         return false;
     }
-    _videoStarted = true;
-    keepGLLoaded();
-    const char* videoDriver = SDL_GetCurrentVideoDriver();
-    if (videoDriver &&
-        (SDL_strcasecmp(videoDriver, "offscreen") == 0 || SDL_strcasecmp(videoDriver, "dummy") == 0)) {
-        log("Renderer: no display to open a window on (SDL's video driver is %s)", videoDriver);
-        return false;
-    }
-    const Size frame = Director::getInstance()->getFrameSize();
-    int width = settings.width > 0 ? settings.width : static_cast<int>(std::lround(frame.width));
-    int height = settings.height > 0 ? settings.height : static_cast<int>(std::lround(frame.height));
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        // A window larger than the screen shrinks to fit, keeping its shape.
-        const double fit = std::min({1.0, kScreenShare * usable.w / width, kScreenShare * usable.h / height});
-        width = static_cast<int>(width * fit);
-        height = static_cast<int>(height * fit);
-    }
-    askForGLES();
-    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
-    if (!_window) {
-        log("Renderer: cannot open a %d x %d window on %s: %s", width, height, videoDriver, SDL_GetError());
-        return false;
-    }
-    _glContext = SDL_GL_CreateContext(_window);
-    if (!_glContext || SDL_GL_MakeCurrent(_window, _glContext) != 0) {
-        log("Renderer: no OpenGL ES 2.0 context for the window: %s", SDL_GetError());
-        return false;
-    }
-    // The desktop loop keeps its own pace; a swap never waits for the screen.
-    SDL_GL_SetSwapInterval(0);
-    return true;
+    _surface = settings.surface;
+    return _surface->makeCurrent();
 }
 
 bool Renderer::openOffscreenContext()
 {
-    {
-        // Offscreen means no display is needed, whatever this machine has.
-        DefaultHint driver(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            log("Renderer: cannot start SDL video: %s", SDL_GetError());
-            return false;
-        }
-    }
-    _videoStarted = true;
-    keepGLLoaded();
-    askForGLES();
-    _window =
-        SDL_CreateWindow("offscreen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kOffscreenWindowSide,
-                         kOffscreenWindowSide, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (!_window) {
-        log("Renderer: cannot open an offscreen surface on %s: %s", SDL_GetCurrentVideoDriver(),
-            SDL_GetError());
-        return false;
-    }
-    _glContext = SDL_GL_CreateContext(_window);
-    if (!_glContext || SDL_GL_MakeCurrent(_window, _glContext) != 0) {
-        log("Renderer: no offscreen OpenGL ES 2.0 context: %s", SDL_GetError());
+    _offscreenContext = SurfacelessContext::create();
+    if (!_offscreenContext) {
+        log("Renderer: no offscreen OpenGL ES 2.0 context");
         return false;
     }
     _ownFrame = true;
     return true;
+}
+
+void Renderer::makeOwnContextCurrent()
+{
+    if (_surface) {
+        _surface->makeCurrent();
+    } else if (_offscreenContext) {
+        _offscreenContext->makeCurrent();
+    }
 }
 
 bool Renderer::setUpDevice()
@@ -249,25 +142,14 @@ Renderer::~Renderer()
     if (_installed) {
         Director::getInstance()->setSceneDrawer(nullptr);
     }
-    if (_glContext) {
-        SDL_GL_MakeCurrent(_window, _glContext);
-    }
+    makeOwnContextCurrent();
     scene_drawers::uninstall(*this);
     _frame.reset();
     _labels.reset();
     _textures.reset();
     _queue.reset();
     _programs.reset();
-    if (_glContext) {
-        SDL_GL_MakeCurrent(_window, nullptr);
-        SDL_GL_DeleteContext(_glContext);
-    }
-    if (_window) {
-        SDL_DestroyWindow(_window);
-    }
-    if (_videoStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    _offscreenContext.reset();
     if (current == this) {
         current = nullptr;
     }
@@ -296,7 +178,7 @@ bool Renderer::ensureFrame()
     int width = std::max(1, static_cast<int>(std::lround(size.width)));
     int height = std::max(1, static_cast<int>(std::lround(size.height)));
     if (_mode == Mode::Window) {
-        SDL_GL_GetDrawableSize(_window, &width, &height);
+        _surface->getDrawableSize(&width, &height);
     }
     if (!_ownFrame) {
         _frameWidth = width;
@@ -412,7 +294,7 @@ void Renderer::present()
         // moved: nothing was drawn because the director is paused).
         drawScene(Director::getInstance()->getRunningScene());
     }
-    SDL_GL_SwapWindow(_window);
+    _surface->swapBuffers();
     _frameDrawn = false;
 }
 
@@ -491,18 +373,12 @@ bool Renderer::saveScreenshot(const std::string& path)
     for (size_t i = 3; i < pixels.size(); i += 4) {
         pixels[i] = 255;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        log("Renderer: cannot write the screenshot %s: %s", path.c_str(), SDL_GetError());
+    std::string error;
+    if (!PngWriter::write(path, pixels.data(), width, height, &error)) {
+        log("Renderer: cannot write the screenshot %s: %s", path.c_str(), error.c_str());
         return false;
     }
-    const bool written = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    if (!written) {
-        log("Renderer: cannot write the screenshot %s: %s", path.c_str(), IMG_GetError());
-    }
-    return written;
+    return true;
 }
 
 } // namespace engine

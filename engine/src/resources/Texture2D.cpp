@@ -2,9 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
+#include "engine/resources/ImageDecoder.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,16 +13,15 @@ namespace engine {
 namespace {
 
 // The picture's bytes come through FileUtils, so a phone's package assets decode like
-// the desktop's files; null with SDL_image's error (or a read error) set.
-SDL_Surface* decodeFile(const std::string& fullPath)
+// the desktop's files.
+bool decodeFile(const std::string& fullPath, DecodedImage* image, std::string* error)
 {
     const std::vector<unsigned char> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
     if (bytes.empty()) {
-        SDL_SetError("the file could not be read");
-        return nullptr;
+        *error = "the file could not be read";
+        return false;
     }
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return source ? IMG_Load_RW(source, 1) : nullptr;
+    return ImageDecoder::decode(bytes.data(), bytes.size(), image, error);
 }
 
 } // namespace
@@ -45,17 +42,6 @@ Texture2D* Texture2D::createWithRGBA(const unsigned char* pixels, int width, int
 {
     auto* texture = new Texture2D();
     if (!texture->initWithRGBA(pixels, width, height, premultipliedAlpha)) {
-        texture->release();
-        return nullptr;
-    }
-    texture->autorelease();
-    return texture;
-}
-
-Texture2D* Texture2D::createWithSurface(SDL_Surface* surface, bool premultipliedAlpha)
-{
-    auto* texture = new Texture2D();
-    if (!texture->initWithSurface(surface, premultipliedAlpha)) {
         texture->release();
         return nullptr;
     }
@@ -85,18 +71,15 @@ Texture2D::~Texture2D()
 
 bool Texture2D::initWithFile(const std::string& fullPath)
 {
-    SDL_Surface* decoded = decodeFile(fullPath);
-    if (!decoded) {
-        log("Texture2D: cannot decode %s: %s", fullPath.c_str(), IMG_GetError());
+    DecodedImage image;
+    std::string error;
+    if (!decodeFile(fullPath, &image, &error)) {
+        log("Texture2D: cannot decode %s: %s", fullPath.c_str(), error.c_str());
         return false;
     }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(decoded);
-    if (!converted) {
-        log("Texture2D: cannot convert %s to RGBA: %s", fullPath.c_str(), SDL_GetError());
-        return false;
-    }
-    adopt(converted);
+    _pixels = std::move(image.pixels);
+    _width = image.width;
+    _height = image.height;
     _path = fullPath;
     _premultipliedAlpha = false;
     return true;
@@ -108,86 +91,45 @@ bool Texture2D::initWithRGBA(const unsigned char* pixels, int width, int height,
         log("Texture2D: refused an RGBA buffer of %d x %d%s", width, height, pixels ? "" : " without pixels");
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        log("Texture2D: cannot allocate %d x %d pixels: %s", width, height, SDL_GetError());
-        return false;
-    }
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    auto* dst = static_cast<unsigned char*>(surface->pixels);
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(pixels + rowBytes * static_cast<size_t>(y), rowBytes,
-                    dst + static_cast<size_t>(surface->pitch) * static_cast<size_t>(y));
-    }
-    adopt(surface);
+    _pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    _width = width;
+    _height = height;
     _premultipliedAlpha = premultipliedAlpha;
     return true;
-}
-
-bool Texture2D::initWithSurface(SDL_Surface* surface, bool premultipliedAlpha)
-{
-    if (!surface) {
-        log("Texture2D: refused a null surface");
-        return false;
-    }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!converted) {
-        log("Texture2D: cannot convert a surface to RGBA: %s", SDL_GetError());
-        return false;
-    }
-    adopt(converted);
-    _premultipliedAlpha = premultipliedAlpha;
-    return true;
-}
-
-void Texture2D::adopt(SDL_Surface* converted)
-{
-    releasePixels();
-    _surface = converted;
-    _width = converted->w;
-    _height = converted->h;
 }
 
 const unsigned char* Texture2D::getPixels() const
 {
-    return _surface ? static_cast<const unsigned char*>(_surface->pixels) : nullptr;
+    return _pixels.empty() ? nullptr : _pixels.data();
 }
 
 int Texture2D::getPitch() const
 {
-    return _surface ? _surface->pitch : 0;
+    return _pixels.empty() ? 0 : _width * 4;
 }
 
 void Texture2D::releasePixels()
 {
-    if (_surface) {
-        SDL_FreeSurface(_surface);
-        _surface = nullptr;
-    }
+    std::vector<unsigned char>().swap(_pixels);
 }
 
 bool Texture2D::restorePixels()
 {
-    if (_surface) {
+    if (!_pixels.empty()) {
         return true;
     }
     if (_path.empty()) {
         return false;
     }
-    SDL_Surface* decoded = decodeFile(_path);
-    SDL_Surface* converted = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (decoded) {
-        SDL_FreeSurface(decoded);
-    }
-    if (!converted || converted->w != _width || converted->h != _height) {
+    DecodedImage image;
+    std::string error;
+    const bool decoded = decodeFile(_path, &image, &error);
+    if (!decoded || image.width != _width || image.height != _height) {
         log("Texture2D: cannot decode %s again: %s", _path.c_str(),
-            converted ? "its size has changed" : IMG_GetError());
-        if (converted) {
-            SDL_FreeSurface(converted);
-        }
+            decoded ? "its size has changed" : error.c_str());
         return false;
     }
-    _surface = converted;
+    _pixels = std::move(image.pixels);
     return true;
 }
 

@@ -1,10 +1,9 @@
 // The backend that plays nothing aloud but keeps time as if it did: a sound lasts the
-// real length of its file, decoded once with SDL2_mixer and cached per file (keyed by
-// path, size and modification time), and advances only through update(). The decoder
-// opens SDL's audio device lazily on the first decoding, on the dummy driver when no
-// driver was chosen, so no sound card is ever needed. A file that cannot be decoded,
-// or a device that cannot be opened, gives id 0 and one log line naming the file and
-// the reason; the failure is cached too, so an unchanged bad file is decoded only once.
+// real length of its file, read once from the file (SoundDuration) and cached per file
+// (keyed by path, size and modification time), and advances only through update(). No
+// sound device is ever opened. A file whose length cannot be read gives id 0 and one
+// log line naming the file and the reason; the failure is cached too, so an unchanged
+// bad file is read only once.
 #pragma once
 
 #include "engine/audio/AudioBackend.h"
@@ -16,7 +15,7 @@ namespace engine {
 class SimulatedAudioBackend : public AudioBackend {
 public:
     SimulatedAudioBackend() = default;
-    ~SimulatedAudioBackend() override;
+    ~SimulatedAudioBackend() override = default;
     SimulatedAudioBackend(const SimulatedAudioBackend&) = delete;
     SimulatedAudioBackend& operator=(const SimulatedAudioBackend&) = delete;
 
@@ -49,13 +48,9 @@ private:
         std::string error;
     };
 
-    bool openDecoder(std::string* error);
-    void closeDecoder();
-
     std::map<int, Voice> _voices; // by id, which is also the starting order
     std::map<std::string, Decoded> _decoded;
     int _nextId = 1;
-    bool _decoderOpen = false;
 };
 
 } // namespace engine

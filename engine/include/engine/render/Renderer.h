@@ -18,20 +18,20 @@
 // premultiplied picture. Opaque pictures drawn over what is under them blend nothing.
 //
 // Modes:
-// - Window: SDL opens a window with an OpenGL ES 2.0 (or later) context; frames are
-//   drawn straight into its back buffer and present() swaps. Needs a real display:
-//   on SDL's offscreen or dummy driver `create` refuses it.
-// - Offscreen: SDL's offscreen video driver gives a context without a display; frames
-//   are drawn into a framebuffer object of the director's frame size.
+// - Window: a window the host opened (a RenderSurface: the desktop's, with its own
+//   GLES context); frames are drawn straight into its back buffer and present() swaps.
+// - Offscreen: the renderer makes a surfaceless EGL context of its own (no display, no
+//   window system); frames are drawn into a framebuffer object of the director's frame
+//   size.
 // - CurrentContext: a GLES context somebody else made current (a phone's GL view, or
-//   SurfacelessContext); no SDL video at all. Frames go into the framebuffer that was
+//   SurfacelessContext). Frames go into the framebuffer that was
 //   bound when the renderer opened, or into a framebuffer object of its own when
 //   Settings::ownFrame is set (a context without a default framebuffer). The state it
 //   draws with is set again at every frame, since the host may use the context in
 //   between; the renderer must close while that context is still current. A lost
 //   context means a new renderer: textures from files are decoded again for it.
 //
-// One renderer may be open at a time; it owns the window and context it opened, its
+// One renderer may be open at a time; it owns the offscreen context it opened, its
 // shaders and buffers, the device copies of the textures it has drawn (see
 // DeviceTextureCache) and the label pictures (see LabelTextureCache). `create` fails
 // with null and one log line with the reason. Main thread (the GL thread) only.
@@ -67,8 +67,6 @@
 #include <string>
 #include <vector>
 
-struct SDL_Window;
-
 namespace engine {
 
 class DeviceTextureCache;
@@ -76,8 +74,10 @@ class DrawQueue;
 class GLPrograms;
 class LabelTextureCache;
 class Node;
+class RenderSurface;
 class RenderTarget;
 class Scene;
+class SurfacelessContext;
 
 // A corner of a triangle as node drawers hand it over: its place in the node's space,
 // its texture coordinate (0..1, v down from the top row; ignored without a texture)
@@ -136,10 +136,8 @@ public:
 
     struct Settings {
         Mode mode = Mode::Offscreen;
-        std::string title = "story";
-        // The window's size in pixels; 0 takes the director's frame size.
-        int width = 0;
-        int height = 0;
+        // Window only: what to draw into (not owned; it outlives the renderer).
+        RenderSurface* surface = nullptr;
         // CurrentContext only: draw frames into a framebuffer object of the renderer's
         // own (read back with readPixels) instead of the bound framebuffer.
         bool ownFrame = false;
@@ -233,7 +231,8 @@ public:
     // The pixels of a render target, RGBA premultiplied, top row first.
     bool readPixels(RenderTarget* target, std::vector<uint8_t>* rgba);
 
-    SDL_Window* getWindow() const { return _window; }
+    // Window mode: the surface drawn into (not owned); null otherwise.
+    RenderSurface* getSurface() const { return _surface; }
     Mode getMode() const { return _mode; }
     // The GL device and version ("llvmpipe (LLVM 15.0.6, 256 bits), OpenGL ES 3.2 Mesa ...").
     const std::string& getDescription() const { return _description; }
@@ -272,6 +271,8 @@ private:
     bool open(const Settings& settings);
     bool openWindowContext(const Settings& settings);
     bool openOffscreenContext();
+    // Makes the context drawn with current again (window and offscreen modes).
+    void makeOwnContextCurrent();
     bool setUpDevice();
     void resetDeviceState();
     bool ensureFrame();
@@ -289,9 +290,8 @@ private:
     bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
 
     Mode _mode = Mode::Offscreen;
-    SDL_Window* _window = nullptr; // owned
-    void* _glContext = nullptr;    // owned: SDL's GL context (window and offscreen modes)
-    bool _videoStarted = false;
+    RenderSurface* _surface = nullptr; // not owned (window mode)
+    std::unique_ptr<SurfacelessContext> _offscreenContext;
     bool _installed = false;
     bool _ownFrame = false;        // frames go to _frame, a framebuffer object
     uint32_t _hostFramebuffer = 0; // CurrentContext: the framebuffer bound at open

@@ -1,19 +1,18 @@
-// A decoded picture, shared by the sprites that show it. It owns its pixels (an
-// RGBA32 SDL surface) until the renderer has uploaded them, which frees them unless a
+// A decoded picture, shared by the sprites that show it. It owns its pixels (RGBA,
+// 8 bits a channel, rows without padding) until the renderer has uploaded them, which frees them unless a
 // caller asked to keep them (setKeepPixels); a texture from a file decodes it again
 // when a later renderer needs the pixels (restorePixels). It may own the renderer's
 // device texture, released with it. Loaded textures are normally made
 // and kept by the texture cache; sprites and frames retain the ones they show.
-// Decoding failures return null and log one line naming the file and SDL_image's
-// reason. Main thread only.
+// Decoding failures return null and log one line naming the file and the decoder's
+// reason (see ImageDecoder). Main thread only.
 #pragma once
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
 #include <string>
-
-struct SDL_Surface;
+#include <vector>
 
 namespace engine {
 
@@ -31,20 +30,17 @@ struct TexQuad {
 
 class Texture2D : public Ref {
 public:
-    // Decodes an image file by its full path (SDL_image: PNG, JPEG, ...).
+    // Decodes a PNG or JPEG file by its full path.
     static Texture2D* createWithFile(const std::string& fullPath);
     // Copies `width` x `height` RGBA pixels (rows of width*4 bytes, top row first).
     static Texture2D* createWithRGBA(const unsigned char* pixels, int width, int height,
                                      bool premultipliedAlpha = false);
-    // Copies (and converts) a surface; the caller keeps its own.
-    static Texture2D* createWithSurface(SDL_Surface* surface, bool premultipliedAlpha = false);
     // A texture of that size without CPU pixels, whose picture lives only on the device
     // (a render target's).
     static Texture2D* createForDevice(int width, int height, bool premultipliedAlpha);
 
     bool initWithFile(const std::string& fullPath);
     bool initWithRGBA(const unsigned char* pixels, int width, int height, bool premultipliedAlpha);
-    bool initWithSurface(SDL_Surface* surface, bool premultipliedAlpha);
 
     int getPixelsWide() const { return _width; }
     int getPixelsHigh() const { return _height; }
@@ -56,8 +52,7 @@ public:
     // For pictures whose file says its pixels are premultiplied (skeleton atlas pages).
     void setPremultipliedAlpha(bool premultiplied) { _premultipliedAlpha = premultiplied; }
 
-    // The decoded RGBA32 pixels, owned by the texture; null once released.
-    SDL_Surface* getSurface() const { return _surface; }
+    // The decoded RGBA pixels, owned by the texture; null once released.
     const unsigned char* getPixels() const;
     int getPitch() const;
     // Frees the CPU copy (after the renderer has uploaded it); the size stays.
@@ -88,9 +83,7 @@ protected:
     ~Texture2D() override;
 
 private:
-    void adopt(SDL_Surface* converted);
-
-    SDL_Surface* _surface = nullptr; // owned
+    std::vector<unsigned char> _pixels; // empty once released
     int _width = 0;
     int _height = 0;
     std::string _path;

@@ -2,7 +2,7 @@
 // The cache retains every texture it holds; sprites and frames retain the ones they
 // show, so a texture removed from the cache lives on while something shows it.
 // A missing file is reported as a missing asset; an undecodable one logs one line
-// with SDL_image's reason; both return null. Main thread only.
+// with the decoder's reason; both return null. Main thread only.
 #pragma once
 
 #include <string>

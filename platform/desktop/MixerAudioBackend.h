@@ -11,9 +11,8 @@
 //
 // The sound device follows SDL_AUDIODRIVER (the dummy driver plays silently, in real
 // time). `create` fails with null and one log line when SDL audio or the device
-// cannot be opened; the caller keeps the simulated backend then. Close any other
-// backend that decodes through SDL2_mixer first (AudioBackend::shutdown): the mixer
-// is one per process. Main thread only.
+// cannot be opened; the caller keeps the simulated backend then. The mixer is one per
+// process: one of these at a time. Main thread only.
 #pragma once
 
 #include "engine/audio/AudioBackend.h"
@@ -25,9 +24,9 @@
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
-namespace engine {
+namespace desktop {
 
-class MixerAudioBackend : public AudioBackend {
+class MixerAudioBackend : public engine::AudioBackend {
 public:
     static constexpr int kFrequency = 44100;
     static constexpr int kChannels = 2;
@@ -44,15 +43,15 @@ public:
     void pause(int id) override;
     void resume(int id) override;
     void setVolume(int id, float volume) override;
-    bool query(int id, AudioSound* out) const override;
-    std::vector<AudioSound> sounds() const override;
+    bool query(int id, engine::AudioSound* out) const override;
+    std::vector<engine::AudioSound> sounds() const override;
     void uncacheAll() override;
 
     // Mixing channels opened now.
     int getMixingChannelCount() const { return static_cast<int>(_channelOwners.size()); }
 
 protected:
-    int start(AudioPlayer player, const std::string& file, const std::string& fullPath, bool loop,
+    int start(engine::AudioPlayer player, const std::string& file, const std::string& fullPath, bool loop,
               float volume, FinishHandler onFinish) override;
     double fileDuration(const std::string& file, const std::string& fullPath) override;
     void uncachePath(const std::string& fullPath) override;
@@ -70,7 +69,7 @@ private:
         std::shared_ptr<Mix_Music> music;
     };
     struct Voice {
-        AudioSound sound;
+        engine::AudioSound sound;
         FinishHandler onFinish;
         int channel = -1; // a mixing channel; -1 for the music channel
         std::shared_ptr<Mix_Chunk> chunk;
@@ -95,4 +94,4 @@ private:
     int _nextId = 1;
 };
 
-} // namespace engine
+} // namespace desktop

@@ -1,6 +1,6 @@
-#include "engine/audio/MixerAudioBackend.h"
+#include "desktop/MixerAudioBackend.h"
 
-#include "audio/VoiceTable.h"
+#include "engine/audio/VoiceTable.h"
 #include "engine/base/Log.h"
 
 #include <SDL.h>
@@ -10,9 +10,13 @@
 #include <cmath>
 #include <sys/stat.h>
 
-namespace engine {
+namespace desktop {
 
-using voice_table::clampVolume;
+using engine::AudioPlayer;
+using engine::AudioSound;
+using engine::log;
+using engine::voice_table::clampVolume;
+namespace voice_table = engine::voice_table;
 
 namespace {
 
@@ -368,4 +372,4 @@ void MixerAudioBackend::clearSounds()
     _nextId = 1;
 }
 
-} // namespace engine
+} // namespace desktop

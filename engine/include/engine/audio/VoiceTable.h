@@ -1,7 +1,8 @@
 // What the audio players and backends share about volumes and the sounds they keep:
 // the one volume rule (0 to 1; a value that is not a number plays at full volume) and
 // the reading of a table of voices by id, where a voice that has ended is no longer
-// reported though its finish handler is still due. Internal to the audio module.
+// reported though its finish handler is still due. For the backends, in the engine
+// and in the hosts.
 #pragma once
 
 #include "engine/audio/AudioBackend.h"

@@ -1,0 +1,42 @@
+// The desktop's window: an SDL window with an OpenGL ES 2.0 (or later) context of the
+// view's buffer sizes, for a Renderer in window mode to draw into (the renderer asks
+// for it as a RenderSurface). It needs a real display: on SDL's offscreen or dummy
+// video driver `open` refuses, since headless runs draw on a surfaceless context of
+// the renderer's own. A window larger than the screen shrinks to fit, keeping its
+// shape. `open` fails with null and one log line with the reason. The window and its
+// context go with the object, which must outlive the renderer drawing into it. Main
+// thread only.
+#pragma once
+
+#include "engine/render/RenderSurface.h"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace desktop {
+
+class DesktopWindow : public engine::RenderSurface {
+public:
+    // `width` x `height` pixels before fitting; 0 takes the director's frame size.
+    static std::unique_ptr<DesktopWindow> open(const std::string& title, int width = 0, int height = 0);
+    ~DesktopWindow() override;
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    bool makeCurrent() override;
+    void getDrawableSize(int* width, int* height) const override;
+    void swapBuffers() override;
+
+    SDL_Window* getWindow() const { return _window; }
+
+private:
+    DesktopWindow() = default;
+
+    SDL_Window* _window = nullptr; // owned
+    void* _glContext = nullptr;    // owned
+    bool _videoStarted = false;
+};
+
+} // namespace desktop
