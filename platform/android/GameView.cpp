@@ -28,14 +28,13 @@ void GameView::setUpHostServices()
 {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     std::string writable;
-    callActivity(
-        kWritablePathMethod, kWritablePathSignature, [&](JNIEnv* env, jobject activity, jmethodID id) {
-            const LocalRef<jstring> path(env, static_cast<jstring>(env->CallObjectMethod(activity, id)));
-            if (!env->ExceptionCheck() && path) {
-                writable = stringFromJava(env, path.get()).value_or("");
-            }
-            return true;
-        });
+    callActivity(HostActivity::kWritablePath, [&](JNIEnv* env, jobject activity, jmethodID id) {
+        const LocalRef<jstring> path(env, static_cast<jstring>(env->CallObjectMethod(activity, id)));
+        if (!env->ExceptionCheck() && path) {
+            writable = stringFromJava(env, path.get()).value_or("");
+        }
+        return true;
+    });
     if (writable.empty()) {
         log("GameView: the host gave no writable folder; keeping %s", files->getWritablePath().c_str());
     } else {

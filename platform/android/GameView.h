@@ -29,9 +29,6 @@ public:
     // A frame that took longer (a stall, the debugger) counts as this long, so the game
     // does not jump ahead; a clock that went backwards counts as no time.
     static constexpr float kMaxFrameSeconds = 0.1f;
-    // The host method that gives the app's writable folder (Context.getFilesDir()).
-    static constexpr const char* kWritablePathMethod = "getWritablePathJni";
-    static constexpr const char* kWritablePathSignature = "()Ljava/lang/String;";
 
     static GameView& instance();
 

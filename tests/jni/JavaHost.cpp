@@ -73,9 +73,10 @@ JavaHost& JavaHost::get()
 
 void JavaHost::start()
 {
-    std::string classPath = std::string("-Djava.class.path=") + STORY_JNI_CLASSES;
+    // The host classes are not on the class path: a class loader of their own loads
+    // them, as an app's loader does on Android, so that a native thread looking them up
+    // by name fails here as it does on a phone.
     JavaVMOption options[] = {
-        {const_cast<char*>(classPath.c_str()), nullptr},
         // The VM checks every JNI call the library makes and warns about misuse.
         {const_cast<char*>("-Xcheck:jni"), nullptr},
         // No handlers for the terminal signals: ctest may stop the test as usual.
@@ -94,17 +95,60 @@ void JavaHost::start()
     ASSERT_EQ(created, JNI_OK) << "cannot start a Java VM";
     _env = static_cast<JNIEnv*>(env);
 
-    jclass local = _env->FindClass(HostActivity::kClass);
-    checkNoException("finding the activity class");
-    ASSERT_NE(local, nullptr) << HostActivity::kClass << " is not in " << STORY_JNI_CLASSES;
-    _activityClass = static_cast<jclass>(_env->NewGlobalRef(local));
-    _env->DeleteLocalRef(local);
+    ASSERT_TRUE(makeClassLoader());
+    _activityClass = loadClass("org.storygame.app.StoryActivity");
+    ASSERT_NE(_activityClass, nullptr) << HostActivity::kClass << " is not in " << STORY_JNI_CLASSES;
 
     jstring path = _env->NewStringUTF(STORY_JNI_LIBRARY);
     _env->CallStaticVoidMethod(_activityClass, staticMethod("load", "(Ljava/lang/String;)V"), path);
     _env->DeleteLocalRef(path);
     ASSERT_TRUE(checkNoException("System.load of " STORY_JNI_LIBRARY));
     _bridgeInstalledByLoad = dynamic_cast<JniHostBridge*>(HostBridge::get()) == &JniHostBridge::instance();
+}
+
+bool JavaHost::makeClassLoader()
+{
+    // new URLClassLoader(new URL[] {new File(STORY_JNI_CLASSES).toURI().toURL()})
+    jclass fileClass = _env->FindClass("java/io/File");
+    jclass uriClass = _env->FindClass("java/net/URI");
+    jclass urlClass = _env->FindClass("java/net/URL");
+    jclass loaderClass = _env->FindClass("java/net/URLClassLoader");
+    if (!checkNoException("finding the class loader's classes")) {
+        return false;
+    }
+    jstring folder = _env->NewStringUTF(STORY_JNI_CLASSES);
+    jobject file =
+        _env->NewObject(fileClass, _env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"), folder);
+    jobject uri = _env->CallObjectMethod(file, _env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
+    jobject url = _env->CallObjectMethod(uri, _env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;"));
+    jobjectArray urls = _env->NewObjectArray(1, urlClass, url);
+    jobject loader =
+        _env->NewObject(loaderClass, _env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V"), urls);
+    if (!checkNoException("making the host's class loader")) {
+        return false;
+    }
+    _loader = _env->NewGlobalRef(loader);
+    _loadClass = _env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    for (jobject local : {static_cast<jobject>(fileClass), static_cast<jobject>(uriClass),
+                          static_cast<jobject>(urlClass), static_cast<jobject>(loaderClass),
+                          static_cast<jobject>(folder), file, uri, url, static_cast<jobject>(urls), loader}) {
+        _env->DeleteLocalRef(local);
+    }
+    return checkNoException("finding loadClass");
+}
+
+jclass JavaHost::loadClass(const char* name)
+{
+    jstring binaryName = _env->NewStringUTF(name);
+    jobject local = _env->CallObjectMethod(_loader, _loadClass, binaryName);
+    _env->DeleteLocalRef(binaryName);
+    if (_env->ExceptionCheck()) {
+        _env->ExceptionClear();
+        return nullptr;
+    }
+    auto global = static_cast<jclass>(_env->NewGlobalRef(local));
+    _env->DeleteLocalRef(local);
+    return global;
 }
 
 jmethodID JavaHost::staticMethod(const char* name, const char* signature)
