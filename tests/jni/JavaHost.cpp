@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STORY_ASAN 1
@@ -108,33 +109,46 @@ void JavaHost::start()
 
 bool JavaHost::makeClassLoader()
 {
-    // new URLClassLoader(new URL[] {new File(STORY_JNI_CLASSES).toURI().toURL()})
-    jclass fileClass = _env->FindClass("java/io/File");
-    jclass uriClass = _env->FindClass("java/net/URI");
-    jclass urlClass = _env->FindClass("java/net/URL");
-    jclass loaderClass = _env->FindClass("java/net/URLClassLoader");
-    if (!checkNoException("finding the class loader's classes")) {
-        return false;
+    // new URLClassLoader(new URL[] {new File(STORY_JNI_CLASSES).toURI().toURL()}), its
+    // parent the system's loader, which does not see the classes.
+    std::vector<jobject> locals;
+    const auto keep = [&](jobject local) {
+        locals.push_back(local);
+        return local;
+    };
+    const auto made = [&](const char* what) { return checkNoException(what); };
+    jclass fileClass = static_cast<jclass>(keep(_env->FindClass("java/io/File")));
+    jclass uriClass = static_cast<jclass>(keep(_env->FindClass("java/net/URI")));
+    jclass urlClass = static_cast<jclass>(keep(_env->FindClass("java/net/URL")));
+    jclass loaderClass = static_cast<jclass>(keep(_env->FindClass("java/net/URLClassLoader")));
+    bool ok = made("finding the class loader's classes");
+    jobject folder = ok ? keep(_env->NewStringUTF(STORY_JNI_CLASSES)) : nullptr;
+    jmethodID fileOf = ok ? _env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jobject file = ok && made("File(String)") ? keep(_env->NewObject(fileClass, fileOf, folder)) : nullptr;
+    jmethodID toUri =
+        file && made("new File") ? _env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;") : nullptr;
+    jobject uri = toUri && made("File.toURI") ? keep(_env->CallObjectMethod(file, toUri)) : nullptr;
+    jmethodID toUrl =
+        uri && made("toURI") ? _env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;") : nullptr;
+    jobject url = toUrl && made("URI.toURL") ? keep(_env->CallObjectMethod(uri, toUrl)) : nullptr;
+    jobject urls = url && made("toURL") ? keep(_env->NewObjectArray(1, urlClass, url)) : nullptr;
+    jmethodID loaderOf =
+        urls && made("URL[]") ? _env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V") : nullptr;
+    jobject loader = loaderOf && made("URLClassLoader(URL[])")
+                         ? keep(_env->NewObject(loaderClass, loaderOf, urls))
+                         : nullptr;
+    ok = loader && made("making the host's class loader");
+    if (ok) {
+        _loader = _env->NewGlobalRef(loader);
+        _loadClass = _env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+        ok = made("finding loadClass");
     }
-    jstring folder = _env->NewStringUTF(STORY_JNI_CLASSES);
-    jobject file =
-        _env->NewObject(fileClass, _env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"), folder);
-    jobject uri = _env->CallObjectMethod(file, _env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
-    jobject url = _env->CallObjectMethod(uri, _env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;"));
-    jobjectArray urls = _env->NewObjectArray(1, urlClass, url);
-    jobject loader =
-        _env->NewObject(loaderClass, _env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V"), urls);
-    if (!checkNoException("making the host's class loader")) {
-        return false;
+    for (jobject local : locals) {
+        if (local) {
+            _env->DeleteLocalRef(local);
+        }
     }
-    _loader = _env->NewGlobalRef(loader);
-    _loadClass = _env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
-    for (jobject local : {static_cast<jobject>(fileClass), static_cast<jobject>(uriClass),
-                          static_cast<jobject>(urlClass), static_cast<jobject>(loaderClass),
-                          static_cast<jobject>(folder), file, uri, url, static_cast<jobject>(urls), loader}) {
-        _env->DeleteLocalRef(local);
-    }
-    return checkNoException("finding loadClass");
+    return ok;
 }
 
 jclass JavaHost::loadClass(const char* name)
