@@ -118,6 +118,10 @@ void GameView::drawFrame(int64_t nanoTime)
     _lastFrameTime = nanoTime;
     _lastDt = dt;
     director->mainLoop(dt);
+    if (_renderer) {
+        // The host swaps after this whether a frame was drawn or not.
+        _renderer->present();
+    }
 }
 
 void GameView::touches(engine::EventTouch::EventCode code, const int* ids, const float* xs, const float* ys,

@@ -403,16 +403,17 @@ void Renderer::drawScene(Scene* scene)
 
 void Renderer::present()
 {
-    if (_mode != Mode::Window) {
-        glFlush();
-        return;
-    }
-    if (!_frameDrawn) {
-        // The back buffer holds nothing after a swap: draw the scene again (it has not
-        // moved: nothing was drawn because the director is paused).
+    // A window's back buffer, and a host's that it swaps after the frame, hold nothing
+    // after a swap: draw the scene again (it has not moved: nothing was drawn because
+    // the director is paused). A framebuffer object of ours keeps its pixels.
+    if (!_frameDrawn && !_ownFrame) {
         drawScene(Director::getInstance()->getRunningScene());
     }
-    SDL_GL_SwapWindow(_window);
+    if (_mode == Mode::Window) {
+        SDL_GL_SwapWindow(_window);
+    } else {
+        glFlush();
+    }
     _frameDrawn = false;
 }
 

@@ -168,9 +168,10 @@ public:
     // Draws the scene into the frame (cleared to black first); null clears only.
     // What an opaque draw over the whole frame hides is left out.
     void drawScene(Scene* scene);
-    // Window mode: shows the frame (drawing the running scene again first when nothing
-    // was drawn since the last present, as while the director is paused). Otherwise
-    // it finishes the frame's commands.
+    // Ends the frame: a window shows it; otherwise its commands are handed to the device
+    // (a host's GL view swaps after that). Where frames go to a window's or a host's
+    // framebuffer, the running scene is drawn again first when nothing was drawn since
+    // the last present, as while the director is paused.
     void present();
     // The last finished frame, RGBA bytes (premultiplied, as drawn), top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height);
