@@ -155,6 +155,11 @@ void GameView::pause()
         return;
     }
     _inBackground = true;
+    if (_renderer) {
+        // The context may go while the app is away, and what was drawn into render
+        // textures (the sketch's cover) with it; the surface is still here now.
+        _renderer->keepRenderTextures();
+    }
     _app.applicationDidEnterBackground();
 }
 

@@ -3,9 +3,11 @@
 // writable folder, its package assets as the asset source, its sound as the audio
 // backend) and launches the game; a later surface means the GL context was lost, and
 // a new renderer is opened on the new one (textures are decoded again as they are
-// drawn). Every frame runs one `mainLoop` with the time since the last frame by the
-// host's clock, clamped; touches in pixels become design coordinates; the back key is
-// pressed and released; pause and resume are the app's background and foreground.
+// drawn, render textures come back from the copy the pause took). Every frame runs
+// one `mainLoop` with the time since the last frame by the host's clock, clamped, and
+// ends with a frame on the screen, the scene as it stands while the game is paused;
+// touches in pixels become design coordinates; the back key is pressed and released;
+// pause and resume are the app's background and foreground.
 //
 // Nothing here throws or aborts: a renderer that cannot open leaves frames undrawn
 // (the game still runs) and one log line; input before the launch is dropped. One for

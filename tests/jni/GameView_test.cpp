@@ -22,6 +22,8 @@
 #include "engine/render/SurfacelessContext.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/timing/Scheduler.h"
@@ -344,6 +346,41 @@ TEST_F(GameViewTest, InTheViewsOwnFramebufferEveryFrameShowsTheSceneAlsoWhileThe
         }
         p.resume();
     }
+}
+
+// The sketch reveal draws its cover into a render texture the size of the screen; a
+// phone may lose the context while the app is away.
+TEST_F(GameViewTest, WhatWasDrawnIntoARenderTextureIsThereAgainAfterALostContext)
+{
+    launch();
+    engine::Scene* scene = engine::Scene::create();
+    engine::RenderTexture* cover = engine::RenderTexture::create(kWidth, kHeight);
+    ASSERT_NE(cover, nullptr);
+    cover->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(cover);
+    engine::Director::getInstance()->replaceScene(scene);
+    host.drawFrames(1);
+    cover->beginWithClear(1, 0, 0, 1);
+    engine::LayerColor::create(engine::Color4B(0, 0, 255, 255), 300, 200)->visit();
+    cover->end();
+    host.drawFrames(1);
+    const Frame before = readBack();
+    const auto red = [](const Frame& frame) {
+        size_t count = 0;
+        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
+            count += frame.rgba[i] == 255 && frame.rgba[i + 1] == 0 && frame.rgba[i + 2] == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_GT(red(before), static_cast<size_t>(kWidth * kHeight * 9 / 10)) << "the cover is drawn";
+
+    host.pause();
+    loseContext();
+    host.resume();
+    host.drawFrames(1);
+    const Frame after = readBack();
+    EXPECT_EQ(red(after), red(before));
+    EXPECT_EQ(compareColour(after, before).beyond, 0u);
 }
 
 TEST_F(GameViewTest, TouchesInPixelsArriveInDesignUnitsWithTheirPointerIds)

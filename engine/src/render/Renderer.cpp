@@ -422,6 +422,11 @@ void Renderer::finish()
     glFinish();
 }
 
+void Renderer::keepRenderTextures()
+{
+    scene_drawers::keepRenderTextures(*this);
+}
+
 bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY,
                                std::vector<uint8_t>* rgba)
 {

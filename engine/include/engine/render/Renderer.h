@@ -29,7 +29,8 @@
 //   Settings::ownFrame is set (a context without a default framebuffer). The state it
 //   draws with is set again at every frame, since the host may use the context in
 //   between; the renderer must close while that context is still current. A lost
-//   context means a new renderer: textures from files are decoded again for it.
+//   context means a new renderer: textures from files are decoded again for it, and
+//   render textures come back from what keepRenderTextures copied before.
 //
 // One renderer may be open at a time; it owns the window and context it opened, its
 // shaders and buffers, the device copies of the textures it has drawn (see
@@ -179,6 +180,10 @@ public:
     bool saveScreenshot(const std::string& path);
     // Waits until the device has done every command so far.
     void finish();
+    // Copies what was drawn into every render texture into memory, while the context is
+    // still current and about to be lost (the host pausing): the next renderer shows
+    // those pictures from there, and drawing into them goes on where it was.
+    void keepRenderTextures();
 
     void addNodeDrawer(NodeDrawer drawer);
     void addSubtreeDrawer(SubtreeDrawer drawer);
