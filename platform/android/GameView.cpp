@@ -10,11 +10,13 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
+#include "engine/store/UserDefault.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using engine::log;
 
@@ -87,7 +89,29 @@ void GameView::surfaceCreated()
     _launched = _app.applicationDidFinishLaunching();
     if (!_launched) {
         log("GameView: the game did not launch");
+        return;
     }
+    _glThread = std::this_thread::get_id();
+    static const bool hooked = std::atexit(&GameView::processEnding) == 0;
+    if (!hooked) {
+        log("GameView: no exit handler; quitting will not commit the settings or finish the activity");
+    }
+}
+
+void GameView::processEnding()
+{
+    const GameView& view = instance();
+    if (!view._launched || std::this_thread::get_id() != view._glThread) {
+        return;
+    }
+    // A write whose commit failed (a full disk) is still pending; this is its last chance.
+    engine::UserDefault::getInstance()->flush();
+    // Without this Android sees the process of a live activity die, and may start the
+    // activity again; the host finishes it before the process goes.
+    callActivity(HostActivity::kFinishActivity, [](JNIEnv* env, jobject activity, jmethodID id) {
+        env->CallVoidMethod(activity, id);
+        return true;
+    });
 }
 
 void GameView::surfaceChanged(int width, int height)

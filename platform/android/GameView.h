@@ -9,6 +9,11 @@
 // touches in pixels become design coordinates; the back key is pressed and released;
 // pause and resume are the app's background and foreground.
 //
+// The game quits by ending the process on the GL thread (std::exit). An exit handler
+// that the first launch registers commits the settings still pending and tells the
+// host (finishActivityJni), so the activity finishes instead of being brought back by
+// Android; an exit from any other thread (the VM's own) is left alone.
+//
 // Nothing here throws or aborts: a renderer that cannot open leaves frames undrawn
 // (the game still runs) and one log line; input before the launch is dropped. One for
 // the process, never destroyed. The GL thread only, which is the engine's main thread.
@@ -20,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace engine {
 class HostAudioBackend;
@@ -60,11 +66,14 @@ private:
 
     void setUpHostServices();
     void openRenderer();
+    // The exit handler: the process is ending.
+    static void processEnding();
 
     AppDelegate _app;
     std::unique_ptr<engine::Renderer> _renderer;
     engine::HostAudioBackend* _audio = nullptr; // owned by AudioBackend
     bool _launched = false;
+    std::thread::id _glThread; // where the game was launched, and quits
     bool _inBackground = false;
     bool _haveLastFrame = false;
     int64_t _lastFrameTime = 0;
