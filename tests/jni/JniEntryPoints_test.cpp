@@ -98,9 +98,18 @@ TEST(JniLibrary, ThePhonesLibraryLoadsIntoAVmAndItsNativesBind)
 {
     testing_support::ScratchFolder folder("jni-load");
     const std::string output = folder.path() + "output.txt";
+    testing_support::EnvironmentChanges environment;
+#if defined(STORY_JNI_PRELOAD)
+    // As in the test's own VM (JavaHost.cpp): the VM's signals are its own, and what it
+    // keeps until the end is no leak of ours.
+    environment = {
+        {"LD_PRELOAD", STORY_JNI_PRELOAD},
+        {"ASAN_OPTIONS",
+         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1:detect_leaks=0"}};
+#endif
     const int code = testing_support::runChild({STORY_JAVA, "-Xcheck:jni", "-cp", STORY_JNI_CLASSES,
                                                 "org.storygame.app.LoadCheck", STORY_JNI_PHONE_LIBRARY},
-                                               {}, output, output);
+                                               environment, output, output);
     const std::string printed = testing_support::readTextFile(output);
     EXPECT_EQ(code, 0) << printed;
     EXPECT_NE(printed.find("every native bound"), std::string::npos) << printed;
