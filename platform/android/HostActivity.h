@@ -34,6 +34,7 @@ constexpr HostMethod kSoundDuration = {"soundDurationJni", "(Ljava/lang/String;)
 // The game is quitting and the process ends as soon as this returns.
 constexpr HostMethod kFinishActivity = {"finishActivityJni", "()V"};
 
+// Every service above: JNI_OnLoad resolves them with the host-bridge table's methods.
 constexpr HostMethod kServices[] = {kWritablePath,   kAssetKind,     kReadAsset,     kPlayMusic,
                                     kPlayEffect,     kPauseSound,    kResumeSound,   kStopSound,
                                     kSetSoundVolume, kSoundDuration, kFinishActivity};
