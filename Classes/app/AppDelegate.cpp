@@ -15,7 +15,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     attrs.greenBits = 8;
     attrs.blueBits = 8;
     attrs.alphaBits = 8;
-    attrs.depthBits = 24;
+    attrs.depthBits = 0; // nothing is drawn with a depth test
     attrs.stencilBits = 8;
     attrs.multisamplingCount = 0;
     GLView::setGLContextAttrs(attrs);

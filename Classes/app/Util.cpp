@@ -73,7 +73,9 @@ void Util::moveEventWebView(const std::string& url)
 void Util::updateApp()
 {
     HostBridge::get()->forceUpdateAppJNI();
-    // The store takes over; the settings are flushed at every write, so nothing is lost.
+    // The store takes over. A write whose commit failed is still pending: this is its
+    // last chance.
+    UserDefault::getInstance()->flush();
     std::exit(0);
 }
 

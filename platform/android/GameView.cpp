@@ -10,11 +10,13 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
+#include "engine/store/UserDefault.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using engine::log;
 
@@ -28,14 +30,13 @@ void GameView::setUpHostServices()
 {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     std::string writable;
-    callActivity(
-        kWritablePathMethod, kWritablePathSignature, [&](JNIEnv* env, jobject activity, jmethodID id) {
-            const LocalRef<jstring> path(env, static_cast<jstring>(env->CallObjectMethod(activity, id)));
-            if (!env->ExceptionCheck() && path) {
-                writable = stringFromJava(env, path.get()).value_or("");
-            }
-            return true;
-        });
+    callActivity(HostActivity::kWritablePath, [&](JNIEnv* env, jobject activity, jmethodID id) {
+        const LocalRef<jstring> path(env, static_cast<jstring>(env->CallObjectMethod(activity, id)));
+        if (!env->ExceptionCheck() && path) {
+            writable = stringFromJava(env, path.get()).value_or("");
+        }
+        return true;
+    });
     if (writable.empty()) {
         log("GameView: the host gave no writable folder; keeping %s", files->getWritablePath().c_str());
     } else {
@@ -88,7 +89,29 @@ void GameView::surfaceCreated()
     _launched = _app.applicationDidFinishLaunching();
     if (!_launched) {
         log("GameView: the game did not launch");
+        return;
     }
+    _glThread = std::this_thread::get_id();
+    static const bool hooked = std::atexit(&GameView::processEnding) == 0;
+    if (!hooked) {
+        log("GameView: no exit handler; quitting will not commit the settings or finish the activity");
+    }
+}
+
+void GameView::processEnding()
+{
+    const GameView& view = instance();
+    if (!view._launched || std::this_thread::get_id() != view._glThread) {
+        return;
+    }
+    // A write whose commit failed (a full disk) is still pending; this is its last chance.
+    engine::UserDefault::getInstance()->flush();
+    // Without this Android sees the process of a live activity die, and may start the
+    // activity again; the host finishes it before the process goes.
+    callActivity(HostActivity::kFinishActivity, [](JNIEnv* env, jobject activity, jmethodID id) {
+        env->CallVoidMethod(activity, id);
+        return true;
+    });
 }
 
 void GameView::surfaceChanged(int width, int height)
@@ -119,6 +142,10 @@ void GameView::drawFrame(int64_t nanoTime)
     _lastFrameTime = nanoTime;
     _lastDt = dt;
     director->mainLoop(dt);
+    if (_renderer) {
+        // The host swaps after this whether a frame was drawn or not.
+        _renderer->present();
+    }
 }
 
 void GameView::touches(engine::EventTouch::EventCode code, const int* ids, const float* xs, const float* ys,
@@ -152,6 +179,11 @@ void GameView::pause()
         return;
     }
     _inBackground = true;
+    if (_renderer) {
+        // The context may go while the app is away, and what was drawn into render
+        // textures (the sketch's cover) with it; the surface is still here now.
+        _renderer->keepRenderTextures();
+    }
     _app.applicationDidEnterBackground();
 }
 

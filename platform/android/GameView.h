@@ -3,9 +3,16 @@
 // writable folder, its package assets as the asset source, its sound as the audio
 // backend) and launches the game; a later surface means the GL context was lost, and
 // a new renderer is opened on the new one (textures are decoded again as they are
-// drawn). Every frame runs one `mainLoop` with the time since the last frame by the
-// host's clock, clamped; touches in pixels become design coordinates; the back key is
-// pressed and released; pause and resume are the app's background and foreground.
+// drawn, render textures come back from the copy the pause took). Every frame runs
+// one `mainLoop` with the time since the last frame by the host's clock, clamped, and
+// ends with a frame on the screen, the scene as it stands while the game is paused;
+// touches in pixels become design coordinates; the back key is pressed and released;
+// pause and resume are the app's background and foreground.
+//
+// The game quits by ending the process on the GL thread (std::exit). An exit handler
+// that the first launch registers commits the settings still pending and tells the
+// host (finishActivityJni), so the activity finishes instead of being brought back by
+// Android; an exit from any other thread (the VM's own) is left alone.
 //
 // Nothing here throws or aborts: a renderer that cannot open leaves frames undrawn
 // (the game still runs) and one log line; input before the launch is dropped. One for
@@ -18,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace engine {
 class HostAudioBackend;
@@ -29,9 +37,6 @@ public:
     // A frame that took longer (a stall, the debugger) counts as this long, so the game
     // does not jump ahead; a clock that went backwards counts as no time.
     static constexpr float kMaxFrameSeconds = 0.1f;
-    // The host method that gives the app's writable folder (Context.getFilesDir()).
-    static constexpr const char* kWritablePathMethod = "getWritablePathJni";
-    static constexpr const char* kWritablePathSignature = "()Ljava/lang/String;";
 
     static GameView& instance();
 
@@ -61,11 +66,14 @@ private:
 
     void setUpHostServices();
     void openRenderer();
+    // The exit handler: the process is ending.
+    static void processEnding();
 
     AppDelegate _app;
     std::unique_ptr<engine::Renderer> _renderer;
     engine::HostAudioBackend* _audio = nullptr; // owned by AudioBackend
     bool _launched = false;
+    std::thread::id _glThread; // where the game was launched, and quits
     bool _inBackground = false;
     bool _haveLastFrame = false;
     int64_t _lastFrameTime = 0;

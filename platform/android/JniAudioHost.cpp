@@ -4,22 +4,9 @@
 
 namespace {
 
-// The host's sound methods, as the activity declares them.
-struct SoundMethod {
-    const char* name;
-    const char* signature;
-};
-constexpr SoundMethod kPlayMusic = {"playMusicJni", "(ILjava/lang/String;ZF)Z"};
-constexpr SoundMethod kPlayEffect = {"playEffectJni", "(ILjava/lang/String;ZF)Z"};
-constexpr SoundMethod kPause = {"pauseSoundJni", "(I)V"};
-constexpr SoundMethod kResume = {"resumeSoundJni", "(I)V"};
-constexpr SoundMethod kStop = {"stopSoundJni", "(I)V"};
-constexpr SoundMethod kSetVolume = {"setSoundVolumeJni", "(IF)V"};
-constexpr SoundMethod kDuration = {"soundDurationJni", "(Ljava/lang/String;)F"};
-
-void callWithId(const SoundMethod& method, int id)
+void callWithId(const HostMethod& method, int id)
 {
-    callActivity(method.name, method.signature, [id](JNIEnv* env, jobject activity, jmethodID call) {
+    callActivity(method, [id](JNIEnv* env, jobject activity, jmethodID call) {
         env->CallVoidMethod(activity, call, static_cast<jint>(id));
         return true;
     });
@@ -30,9 +17,10 @@ void callWithId(const SoundMethod& method, int id)
 bool JniAudioHost::play(int id, engine::AudioPlayer player, const std::string& file, bool loop, float volume)
 {
     // The audio engine's sounds are effects to the host: short, many at once.
-    const SoundMethod& method = player == engine::AudioPlayer::Music ? kPlayMusic : kPlayEffect;
+    const HostMethod& method =
+        player == engine::AudioPlayer::Music ? HostActivity::kPlayMusic : HostActivity::kPlayEffect;
     bool accepted = false;
-    callActivity(method.name, method.signature, [&](JNIEnv* env, jobject activity, jmethodID call) {
+    callActivity(method, [&](JNIEnv* env, jobject activity, jmethodID call) {
         const LocalRef<jstring> name(env, newJavaString(env, file));
         if (!name) {
             return false;
@@ -48,22 +36,22 @@ bool JniAudioHost::play(int id, engine::AudioPlayer player, const std::string& f
 
 void JniAudioHost::pause(int id)
 {
-    callWithId(kPause, id);
+    callWithId(HostActivity::kPauseSound, id);
 }
 
 void JniAudioHost::resume(int id)
 {
-    callWithId(kResume, id);
+    callWithId(HostActivity::kResumeSound, id);
 }
 
 void JniAudioHost::stop(int id)
 {
-    callWithId(kStop, id);
+    callWithId(HostActivity::kStopSound, id);
 }
 
 void JniAudioHost::setVolume(int id, float volume)
 {
-    callActivity(kSetVolume.name, kSetVolume.signature, [&](JNIEnv* env, jobject activity, jmethodID call) {
+    callActivity(HostActivity::kSetSoundVolume, [&](JNIEnv* env, jobject activity, jmethodID call) {
         env->CallVoidMethod(activity, call, static_cast<jint>(id), static_cast<jfloat>(volume));
         return true;
     });
@@ -72,7 +60,7 @@ void JniAudioHost::setVolume(int id, float volume)
 double JniAudioHost::duration(const std::string& file)
 {
     double seconds = -1.0;
-    callActivity(kDuration.name, kDuration.signature, [&](JNIEnv* env, jobject activity, jmethodID call) {
+    callActivity(HostActivity::kSoundDuration, [&](JNIEnv* env, jobject activity, jmethodID call) {
         const LocalRef<jstring> name(env, newJavaString(env, file));
         if (!name) {
             return false;

@@ -52,13 +52,20 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
-    JniHostBridge::setJavaVM(vm);
-    HostBridge::install(&JniHostBridge::instance());
 #if defined(__ANDROID__)
     // A phone's standard error goes nowhere; the debug log goes to logcat.
     engine::addLogSink(
         [](const std::string& line) { __android_log_write(ANDROID_LOG_DEBUG, "storygame", line.c_str()); });
 #endif
+    JniHostBridge::setJavaVM(vm);
+    // The only moment the app's class loader answers a lookup by name on every VM: from
+    // here on the library works with what it found now, whatever thread it is on.
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JniHostBridge::kJniVersion) != JNI_OK) {
+        return JNI_ERR;
+    }
+    JniHostBridge::resolveHost(env);
+    HostBridge::install(&JniHostBridge::instance());
     return JniHostBridge::kJniVersion;
 }
 

@@ -18,7 +18,7 @@ constexpr jint kHostDirectory = 2;
 engine::FileSource::Kind JniFileSource::kind(const std::string& name) const
 {
     jint answer = kHostMissing;
-    callActivity(kKindMethod, kKindSignature, [&](JNIEnv* env, jobject activity, jmethodID method) {
+    callActivity(HostActivity::kAssetKind, [&](JNIEnv* env, jobject activity, jmethodID method) {
         const LocalRef<jstring> argument(env, newJavaString(env, name));
         if (!argument) {
             return false;
@@ -41,7 +41,7 @@ bool JniFileSource::read(const std::string& name, std::vector<unsigned char>* ou
     out->clear();
     bool served = false;
     const bool called =
-        callActivity(kReadMethod, kReadSignature, [&](JNIEnv* env, jobject activity, jmethodID method) {
+        callActivity(HostActivity::kReadAsset, [&](JNIEnv* env, jobject activity, jmethodID method) {
             const LocalRef<jstring> argument(env, newJavaString(env, name));
             if (!argument) {
                 return false;

@@ -9,11 +9,6 @@
 
 class JniFileSource : public engine::FileSource {
 public:
-    static constexpr const char* kKindMethod = "assetKindJni";
-    static constexpr const char* kKindSignature = "(Ljava/lang/String;)I";
-    static constexpr const char* kReadMethod = "readAssetJni";
-    static constexpr const char* kReadSignature = "(Ljava/lang/String;)[B";
-
     Kind kind(const std::string& name) const override;
     bool read(const std::string& name, std::vector<unsigned char>* out) const override;
 };

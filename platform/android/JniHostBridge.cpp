@@ -4,6 +4,8 @@
 
 #include "engine/base/Log.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 using engine::log;
@@ -204,74 +206,19 @@ std::string takeException(JNIEnv* env)
 
 namespace {
 
-// The activity object and one of its methods, looked up for one call. It holds the
-// local references it made until it goes; a failed step leaves no exception pending.
-class MethodLookup {
-public:
-    MethodLookup(JNIEnv* env, const std::string& className, const char* name, const char* signature)
-    {
-        if (!env) {
-            _failure = "no Java VM";
-            return;
-        }
-        _hostClass = LocalRef<jclass>(env, env->FindClass(className.c_str()));
-        if (!_hostClass) {
-            env->ExceptionClear();
-            _failure = "no class " + className;
-            return;
-        }
-        jmethodID getter = env->GetStaticMethodID(_hostClass.get(), HostActivity::kActivityGetter,
-                                                  HostActivity::kActivityGetterSignature);
-        if (!getter) {
-            env->ExceptionClear();
-            _failure = std::string("no static ") + HostActivity::kActivityGetter +
-                       HostActivity::kActivityGetterSignature + " in " + className;
-            return;
-        }
-        _activity = LocalRef<jobject>(env, env->CallStaticObjectMethod(_hostClass.get(), getter));
-        if (env->ExceptionCheck()) {
-            _failure = std::string(HostActivity::kActivityGetter) + " threw " + takeException(env);
-            return;
-        }
-        if (!_activity) {
-            _failure = std::string(HostActivity::kActivityGetter) + " gave no activity";
-            return;
-        }
-        // The method belongs to whatever the getter returned, which need not be of the host class.
-        _activityClass = LocalRef<jclass>(env, env->GetObjectClass(_activity.get()));
-        _method = env->GetMethodID(_activityClass.get(), name, signature);
-        if (!_method) {
-            env->ExceptionClear();
-            _failure = std::string("the activity has no method ") + name + signature;
-        }
-    }
-
-    bool found() const { return _method != nullptr; }
-    const std::string& failure() const { return _failure; }
-    jobject activity() const { return _activity.get(); }
-    jmethodID method() const { return _method; }
-
-private:
-    LocalRef<jclass> _hostClass;
-    LocalRef<jobject> _activity;
-    LocalRef<jclass> _activityClass;
-    jmethodID _method = nullptr;
-    std::string _failure;
-};
-
 // Runs `invoke(env, activity, method)` once the method is found. Empty when the lookup
 // failed, `invoke` gave nothing or Java threw; each leaves a log line and no exception.
 template <typename Result, typename Invoke>
-std::optional<Result> callHost(const std::string& className, const char* name, const char* signature,
+std::optional<Result> callHost(const JniHostBridge& bridge, const char* name, const char* signature,
                                Invoke invoke)
 {
     JNIEnv* env = JniHostBridge::currentEnv();
-    const MethodLookup lookup(env, className, name, signature);
-    if (!lookup.found()) {
-        log("JniHostBridge: %s skipped: %s", name, lookup.failure().c_str());
+    const JniHostBridge::Lookup lookup = bridge.find(env, name, signature);
+    if (!lookup.method) {
+        log("JniHostBridge: %s skipped: %s", name, lookup.failure.c_str());
         return std::nullopt;
     }
-    std::optional<Result> result = invoke(env, lookup.activity(), lookup.method());
+    std::optional<Result> result = invoke(env, lookup.activity.get(), lookup.method);
     if (env->ExceptionCheck()) {
         log("JniHostBridge: %s threw %s", name, takeException(env).c_str());
         return std::nullopt;
@@ -280,9 +227,9 @@ std::optional<Result> callHost(const std::string& className, const char* name, c
 }
 
 template <typename Result, typename Invoke>
-std::optional<Result> callHost(const std::string& className, HostBridge::Method method, Invoke invoke)
+std::optional<Result> callHost(const JniHostBridge& bridge, HostBridge::Method method, Invoke invoke)
 {
-    return callHost<Result>(className, HostBridge::methodName(method), JniHostBridge::signature(method),
+    return callHost<Result>(bridge, HostBridge::methodName(method), JniHostBridge::signature(method),
                             std::move(invoke));
 }
 
@@ -293,6 +240,16 @@ JniHostBridge& JniHostBridge::instance()
     // Never destroyed: the host stays installed until the process has ended.
     static JniHostBridge* const bridge = new JniHostBridge();
     return *bridge;
+}
+
+void JniHostBridge::resolveHost(JNIEnv* env)
+{
+    const LocalRef<jclass> hostClass(env, env->FindClass(HostActivity::kClass));
+    if (!hostClass) {
+        env->ExceptionClear();
+        log("JniHostBridge: no class %s; every host call is skipped", HostActivity::kClass);
+    }
+    instance().resolve(env, hostClass.get());
 }
 
 void JniHostBridge::setJavaVM(JavaVM* vm)
@@ -334,16 +291,115 @@ const char* JniHostBridge::signature(Method method)
     return "";
 }
 
-JniHostBridge::JniHostBridge(std::string activityClass) : _activityClass(std::move(activityClass)) {}
+JniHostBridge::JniHostBridge() : _className(HostActivity::kClass)
+{
+    forget(nullptr);
+}
+
+JniHostBridge::JniHostBridge(JNIEnv* env, jclass hostClass, std::string className)
+    : _className(std::move(className))
+{
+    resolve(env, hostClass);
+}
+
+JniHostBridge::~JniHostBridge()
+{
+    forget(currentEnv());
+}
+
+void JniHostBridge::forget(JNIEnv* env)
+{
+    if (_class && env) {
+        env->DeleteGlobalRef(_class);
+    }
+    _class = nullptr;
+    _getter = nullptr;
+    _methods.clear();
+    _failure = "the host class was never looked up (no JNI_OnLoad)";
+}
+
+void JniHostBridge::resolve(JNIEnv* env, jclass hostClass)
+{
+    forget(env);
+    if (!hostClass) {
+        _failure = "no class " + _className;
+        return;
+    }
+    _getter = env->GetStaticMethodID(hostClass, HostActivity::kActivityGetter,
+                                     HostActivity::kActivityGetterSignature);
+    if (!_getter) {
+        env->ExceptionClear();
+        _failure = std::string("no static ") + HostActivity::kActivityGetter +
+                   HostActivity::kActivityGetterSignature + " in " + _className;
+        return;
+    }
+    _failure.clear();
+    _class = static_cast<jclass>(env->NewGlobalRef(hostClass));
+    const auto add = [&](const char* name, const char* methodSignature) {
+        jmethodID id = env->GetMethodID(hostClass, name, methodSignature);
+        if (!id) {
+            env->ExceptionClear(); // a host of another build: the calls fall back
+        }
+        _methods.push_back(ResolvedMethod{name, methodSignature, id});
+    };
+    for (const MethodSignature& entry : kSignatures) {
+        add(methodName(entry.method), entry.signature);
+    }
+    for (const HostMethod& service : HostActivity::kServices) {
+        add(service.name, service.signature);
+    }
+}
+
+JniHostBridge::Lookup JniHostBridge::find(JNIEnv* env, const char* name, const char* methodSignature) const
+{
+    Lookup lookup;
+    if (!env) {
+        lookup.failure = "no Java VM";
+        return lookup;
+    }
+    if (!_getter) {
+        lookup.failure = _failure;
+        return lookup;
+    }
+    lookup.activity = LocalRef<jobject>(env, env->CallStaticObjectMethod(_class, _getter));
+    if (env->ExceptionCheck()) {
+        lookup.failure = std::string(HostActivity::kActivityGetter) + " threw " + takeException(env);
+        return lookup;
+    }
+    if (!lookup.activity) {
+        lookup.failure = std::string(HostActivity::kActivityGetter) + " gave no activity";
+        return lookup;
+    }
+    if (env->IsInstanceOf(lookup.activity.get(), _class)) {
+        const auto resolved = std::find_if(_methods.begin(), _methods.end(), [&](const ResolvedMethod& m) {
+            return std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, methodSignature) == 0;
+        });
+        if (resolved != _methods.end()) {
+            lookup.method = resolved->id;
+        } else {
+            lookup.method = env->GetMethodID(_class, name, methodSignature);
+        }
+    } else {
+        // The getter may hand out an object of another class; its class comes from the
+        // object, never from a lookup by name, so this too works on every thread.
+        const LocalRef<jclass> activityClass(env, env->GetObjectClass(lookup.activity.get()));
+        lookup.method = env->GetMethodID(activityClass.get(), name, methodSignature);
+    }
+    if (!lookup.method) {
+        env->ExceptionClear();
+        lookup.failure = std::string("the activity has no method ") + name + methodSignature;
+    }
+    return lookup;
+}
 
 bool JniHostBridge::has(Method method)
 {
-    return MethodLookup(currentEnv(), _activityClass, methodName(method), signature(method)).found();
+    return find(currentEnv(), methodName(method), signature(method)).method != nullptr;
 }
 
 bool JniHostBridge::callVoid(Method method)
 {
-    return callHost<bool>(_activityClass, method,
+    return callHost<bool>(*this, method,
                           [](JNIEnv* env, jobject activity, jmethodID id) {
                               env->CallVoidMethod(activity, id);
                               return std::optional<bool>(true);
@@ -353,7 +409,7 @@ bool JniHostBridge::callVoid(Method method)
 
 bool JniHostBridge::callVoidWithInt(Method method, int value)
 {
-    return callHost<bool>(_activityClass, method,
+    return callHost<bool>(*this, method,
                           [value](JNIEnv* env, jobject activity, jmethodID id) {
                               env->CallVoidMethod(activity, id, static_cast<jint>(value));
                               return std::optional<bool>(true);
@@ -363,7 +419,7 @@ bool JniHostBridge::callVoidWithInt(Method method, int value)
 
 bool JniHostBridge::callVoidWithString(Method method, const std::string& text)
 {
-    return callHost<bool>(_activityClass, method,
+    return callHost<bool>(*this, method,
                           [&text](JNIEnv* env, jobject activity, jmethodID id) -> std::optional<bool> {
                               const LocalRef<jstring> argument(env, newJavaString(env, text));
                               if (!argument) {
@@ -377,7 +433,7 @@ bool JniHostBridge::callVoidWithString(Method method, const std::string& text)
 
 std::optional<bool> JniHostBridge::callBoolean(Method method)
 {
-    return callHost<bool>(_activityClass, method, [](JNIEnv* env, jobject activity, jmethodID id) {
+    return callHost<bool>(*this, method, [](JNIEnv* env, jobject activity, jmethodID id) {
         return std::optional<bool>(env->CallBooleanMethod(activity, id) != JNI_FALSE);
     });
 }
@@ -424,16 +480,15 @@ std::optional<bool> JniHostBridge::isNetWorkConnectedJNI()
 
 std::optional<int> JniHostBridge::getVersionCodeJni()
 {
-    return callHost<int>(_activityClass, Method::getVersionCodeJni,
-                         [](JNIEnv* env, jobject activity, jmethodID id) {
-                             return std::optional<int>(env->CallIntMethod(activity, id));
-                         });
+    return callHost<int>(*this, Method::getVersionCodeJni, [](JNIEnv* env, jobject activity, jmethodID id) {
+        return std::optional<int>(env->CallIntMethod(activity, id));
+    });
 }
 
 std::optional<std::string> JniHostBridge::getPackageID()
 {
     return callHost<std::string>(
-        _activityClass, Method::getPackageID,
+        *this, Method::getPackageID,
         [](JNIEnv* env, jobject activity, jmethodID id) -> std::optional<std::string> {
             const LocalRef<jstring> answer(env, static_cast<jstring>(env->CallObjectMethod(activity, id)));
             if (env->ExceptionCheck()) {
@@ -462,10 +517,10 @@ bool JniHostBridge::initInterstitialJNI(int useInterstitial)
     return callVoidWithInt(Method::initInterstitialJNI, useInterstitial);
 }
 
-bool callActivity(const char* name, const char* signature,
+bool callActivity(const HostMethod& method,
                   const std::function<bool(JNIEnv* env, jobject activity, jmethodID method)>& invoke)
 {
-    return callHost<bool>(HostActivity::kClass, name, signature,
+    return callHost<bool>(JniHostBridge::instance(), method.name, method.signature,
                           [&invoke](JNIEnv* env, jobject activity, jmethodID id) -> std::optional<bool> {
                               if (!invoke(env, activity, id)) {
                                   return std::nullopt;

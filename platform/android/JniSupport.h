@@ -1,8 +1,9 @@
 // What the library's JNI code shares: local references that delete themselves,
 // strings in both directions as real UTF-8, and one call of an activity method by
 // name and signature with the lookup, exception and logging rules of JniHostBridge.
-// Main thread (the thread the host calls the natives on).
 #pragma once
+
+#include "HostActivity.h"
 
 #include <jni.h>
 
@@ -55,7 +56,7 @@ std::optional<std::string> stringFromJava(JNIEnv* env, jstring text);
 std::string takeException(JNIEnv* env);
 
 // Calls `invoke` with the activity object that the activity class's getter hands out
-// and its method `name` of `signature`. False, with one log line and no exception left
-// pending, when the lookup fails, `invoke` answers false or Java threw.
-bool callActivity(const char* name, const char* signature,
+// and its `method`, through JniHostBridge::instance(). False, with one log line and no
+// exception left pending, when the lookup fails, `invoke` answers false or Java threw.
+bool callActivity(const HostMethod& method,
                   const std::function<bool(JNIEnv* env, jobject activity, jmethodID method)>& invoke);

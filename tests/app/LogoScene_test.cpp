@@ -100,7 +100,7 @@ TEST_F(LogoSceneTest, LaunchAsksForTheGameViewAndContext)
     ASSERT_NE(director->getOpenGLView(), nullptr);
     EXPECT_EQ(director->getOpenGLView()->getViewName(), "My Game");
     EXPECT_EQ(director->getFrameSize(), Size(1280, 720));
-    EXPECT_EQ(GLView::getGLContextAttrs().depthBits, 24);
+    EXPECT_EQ(GLView::getGLContextAttrs().depthBits, 0) << "nothing is drawn with a depth test";
     EXPECT_EQ(GLView::getGLContextAttrs().stencilBits, 8);
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60.0);
     EXPECT_FALSE(director->isDisplayStats());

@@ -22,16 +22,20 @@
 #include "engine/render/SurfacelessContext.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/timing/Scheduler.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using jni_test::JavaHost;
@@ -147,11 +151,21 @@ protected:
         ASSERT_NE(GameView::instance().renderer(), nullptr);
     }
 
+    // From here on the context has a default framebuffer, a phone view's surface.
+    void useViewSurface()
+    {
+        context.reset();
+        withSurface = true;
+        context = engine::SurfacelessContext::createWithSurface(kWidth, kHeight);
+        ASSERT_NE(context, nullptr) << "no OpenGL ES 2.0 context with a pbuffer surface";
+    }
+
     // The context goes as a phone's does when the app is away; a new one takes its place.
     void loseContext()
     {
         context.reset();
-        context = engine::SurfacelessContext::create();
+        context = withSurface ? engine::SurfacelessContext::createWithSurface(kWidth, kHeight)
+                              : engine::SurfacelessContext::create();
         ASSERT_NE(context, nullptr);
         host.surfaceCreated();
         host.surfaceChanged(kWidth, kHeight);
@@ -212,6 +226,7 @@ protected:
     GameDriver driver{GameDriver::Options{GameDriver::defaultAssetRoot(), true, 1}};
     JavaHost& host = JavaHost::get();
     std::unique_ptr<engine::SurfacelessContext> context;
+    bool withSurface = false;
 };
 
 // A whole session as a phone has it: launch, 3 s of frames, a tap, the back key, away
@@ -290,6 +305,82 @@ TEST_F(GameViewTest, PicturesComeThroughTheHostAndDrawAsOnTheDesktopBeforeAndAft
     host.drawFrames(framesUntilShot(1.5) - framesUntilShot(1.0));
     EXPECT_GT(host.servedFiles(), servedBefore) << "the pictures are decoded again for the new context";
     expectSameAsDesktop(readBack(), desktop[1], "the showcase at 1.5 s, on the new context");
+}
+
+// A phone's view draws into framebuffer 0, which the host swaps after every frame
+// whether anything was drawn or not; a swapped buffer holds anything (here: magenta).
+// While the game is paused every frame must still show the scene as it stands.
+TEST_F(GameViewTest, InTheViewsOwnFramebufferEveryFrameShowsTheSceneAlsoWhileTheGameIsPaused)
+{
+    const std::vector<Frame> desktop = desktopShots({1.0}, "ToastBoxShowcase");
+    useViewSurface();
+    launch();
+    engine::Director* director = engine::Director::getInstance();
+    director->replaceScene(ToastBoxShowcase::createScene());
+    host.drawFrames(framesUntilShot(1.0));
+    const Frame shown = readBack();
+    expectSameAsDesktop(shown, desktop[0], "the showcase at 1.0 s in framebuffer 0");
+
+    struct Pause {
+        const char* name;
+        std::function<void()> pause;
+        std::function<void()> resume;
+    };
+    const Pause pauses[] = {
+        {"the intro video", [director] { director->pause(); }, [director] { director->resume(); }},
+        {"a page that leaves the app", [this] { host.pause(); }, [this] { host.resume(); }},
+    };
+    for (const Pause& p : pauses) {
+        SCOPED_TRACE(p.name);
+        p.pause();
+        for (int frame = 0; frame < 3; ++frame) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            host.drawFrames(1);
+            const Difference difference = compareColour(readBack(), shown);
+            EXPECT_EQ(difference.beyond, 0u)
+                << "frame " << frame << ": the largest difference is " << difference.largest;
+        }
+        p.resume();
+    }
+}
+
+// The sketch reveal draws its cover into a render texture the size of the screen; a
+// phone may lose the context while the app is away.
+TEST_F(GameViewTest, WhatWasDrawnIntoARenderTextureIsThereAgainAfterALostContext)
+{
+    launch();
+    engine::Scene* scene = engine::Scene::create();
+    engine::RenderTexture* cover = engine::RenderTexture::create(kWidth, kHeight);
+    ASSERT_NE(cover, nullptr);
+    cover->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    scene->addChild(cover);
+    engine::Director::getInstance()->replaceScene(scene);
+    host.drawFrames(1);
+    cover->beginWithClear(1, 0, 0, 1);
+    engine::LayerColor::create(engine::Color4B(0, 0, 255, 255), 300, 200)->visit();
+    cover->end();
+    host.drawFrames(1);
+    const Frame before = readBack();
+    const auto red = [](const Frame& frame) {
+        size_t count = 0;
+        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
+            count += frame.rgba[i] == 255 && frame.rgba[i + 1] == 0 && frame.rgba[i + 2] == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_GT(red(before), static_cast<size_t>(kWidth * kHeight * 9 / 10)) << "the cover is drawn";
+
+    host.pause();
+    loseContext();
+    host.resume();
+    host.drawFrames(1);
+    const Frame after = readBack();
+    EXPECT_EQ(red(after), red(before));
+    EXPECT_EQ(compareColour(after, before).beyond, 0u);
 }
 
 TEST_F(GameViewTest, TouchesInPixelsArriveInDesignUnitsWithTheirPointerIds)

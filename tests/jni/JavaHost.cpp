@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STORY_ASAN 1
@@ -73,9 +74,10 @@ JavaHost& JavaHost::get()
 
 void JavaHost::start()
 {
-    std::string classPath = std::string("-Djava.class.path=") + STORY_JNI_CLASSES;
+    // The host classes are not on the class path: a class loader of their own loads
+    // them, as an app's loader does on Android, so that a native thread looking them up
+    // by name fails here as it does on a phone.
     JavaVMOption options[] = {
-        {const_cast<char*>(classPath.c_str()), nullptr},
         // The VM checks every JNI call the library makes and warns about misuse.
         {const_cast<char*>("-Xcheck:jni"), nullptr},
         // No handlers for the terminal signals: ctest may stop the test as usual.
@@ -94,17 +96,73 @@ void JavaHost::start()
     ASSERT_EQ(created, JNI_OK) << "cannot start a Java VM";
     _env = static_cast<JNIEnv*>(env);
 
-    jclass local = _env->FindClass(HostActivity::kClass);
-    checkNoException("finding the activity class");
-    ASSERT_NE(local, nullptr) << HostActivity::kClass << " is not in " << STORY_JNI_CLASSES;
-    _activityClass = static_cast<jclass>(_env->NewGlobalRef(local));
-    _env->DeleteLocalRef(local);
+    ASSERT_TRUE(makeClassLoader());
+    _activityClass = loadClass("org.storygame.app.StoryActivity");
+    ASSERT_NE(_activityClass, nullptr) << HostActivity::kClass << " is not in " << STORY_JNI_CLASSES;
 
     jstring path = _env->NewStringUTF(STORY_JNI_LIBRARY);
     _env->CallStaticVoidMethod(_activityClass, staticMethod("load", "(Ljava/lang/String;)V"), path);
     _env->DeleteLocalRef(path);
     ASSERT_TRUE(checkNoException("System.load of " STORY_JNI_LIBRARY));
     _bridgeInstalledByLoad = dynamic_cast<JniHostBridge*>(HostBridge::get()) == &JniHostBridge::instance();
+}
+
+bool JavaHost::makeClassLoader()
+{
+    // new URLClassLoader(new URL[] {new File(STORY_JNI_CLASSES).toURI().toURL()}), its
+    // parent the system's loader, which does not see the classes.
+    std::vector<jobject> locals;
+    const auto keep = [&](jobject local) {
+        locals.push_back(local);
+        return local;
+    };
+    const auto made = [&](const char* what) { return checkNoException(what); };
+    jclass fileClass = static_cast<jclass>(keep(_env->FindClass("java/io/File")));
+    jclass uriClass = static_cast<jclass>(keep(_env->FindClass("java/net/URI")));
+    jclass urlClass = static_cast<jclass>(keep(_env->FindClass("java/net/URL")));
+    jclass loaderClass = static_cast<jclass>(keep(_env->FindClass("java/net/URLClassLoader")));
+    bool ok = made("finding the class loader's classes");
+    jobject folder = ok ? keep(_env->NewStringUTF(STORY_JNI_CLASSES)) : nullptr;
+    jmethodID fileOf = ok ? _env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jobject file = ok && made("File(String)") ? keep(_env->NewObject(fileClass, fileOf, folder)) : nullptr;
+    jmethodID toUri =
+        file && made("new File") ? _env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;") : nullptr;
+    jobject uri = toUri && made("File.toURI") ? keep(_env->CallObjectMethod(file, toUri)) : nullptr;
+    jmethodID toUrl =
+        uri && made("toURI") ? _env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;") : nullptr;
+    jobject url = toUrl && made("URI.toURL") ? keep(_env->CallObjectMethod(uri, toUrl)) : nullptr;
+    jobject urls = url && made("toURL") ? keep(_env->NewObjectArray(1, urlClass, url)) : nullptr;
+    jmethodID loaderOf =
+        urls && made("URL[]") ? _env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V") : nullptr;
+    jobject loader = loaderOf && made("URLClassLoader(URL[])")
+                         ? keep(_env->NewObject(loaderClass, loaderOf, urls))
+                         : nullptr;
+    ok = loader && made("making the host's class loader");
+    if (ok) {
+        _loader = _env->NewGlobalRef(loader);
+        _loadClass = _env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+        ok = made("finding loadClass");
+    }
+    for (jobject local : locals) {
+        if (local) {
+            _env->DeleteLocalRef(local);
+        }
+    }
+    return ok;
+}
+
+jclass JavaHost::loadClass(const char* name)
+{
+    jstring binaryName = _env->NewStringUTF(name);
+    jobject local = _env->CallObjectMethod(_loader, _loadClass, binaryName);
+    _env->DeleteLocalRef(binaryName);
+    if (_env->ExceptionCheck()) {
+        _env->ExceptionClear();
+        return nullptr;
+    }
+    auto global = static_cast<jclass>(_env->NewGlobalRef(local));
+    _env->DeleteLocalRef(local);
+    return global;
 }
 
 jmethodID JavaHost::staticMethod(const char* name, const char* signature)

@@ -2,7 +2,9 @@
 // GoogleTest environment before the first test), the library loaded into it from Java
 // with System.load as the host activity would, and a handle on the stand-in activity
 // class (tests/jni/java/org/storygame/app/StoryActivity.java) to steer it and read
-// what it recorded. The VM runs with -Xcheck:jni; what it prints is kept so that a
+// what it recorded. The stand-in classes come from a class loader of their own, not
+// the class path, as an app's classes do on Android: only a thread that came from
+// Java (or JNI_OnLoad) finds them by name. The VM runs with -Xcheck:jni; what it prints is kept so that a
 // test can require silence. Main thread only, the thread that created the VM.
 #pragma once
 
@@ -69,6 +71,9 @@ public:
     void soundFinished(int id);
 
     jclass activityClass() const { return _activityClass; }
+    // A class of the host's class loader by its binary name ("org.storygame.app.X"), as a
+    // global reference; null when there is none.
+    jclass loadClass(const char* name);
 
     // What the VM printed (warnings of -Xcheck:jni included) since the last take.
     static std::string takeVmOutput();
@@ -82,10 +87,13 @@ private:
     jmethodID staticMethod(const char* name, const char* signature);
     // Records a failure for a Java exception left by the test's own calls; false then.
     bool checkNoException(const char* what);
+    bool makeClassLoader();
 
     JavaVM* _vm = nullptr;
     JNIEnv* _env = nullptr;
     jclass _activityClass = nullptr; // a global reference
+    jobject _loader = nullptr;       // a global reference: the loader of the host classes
+    jmethodID _loadClass = nullptr;
     bool _bridgeInstalledByLoad = false;
 };
 

@@ -199,23 +199,28 @@ TEST_F(JniHostBridgeTest, WithoutAHostMethodEveryOperationFallsBackAndNothingIsC
     struct Case {
         const char* name;
         const char* activity;
-        std::string hostClass;
+        const char* hostClass; // binary name, of the host's class loader
         std::string logged;
     };
     const Case cases[] = {
-        {"no host class", "full", "org/storygame/app/NoSuchActivity",
-         "no class org/storygame/app/NoSuchActivity"},
-        {"no activity getter", "full", "java/lang/Object", "no static cppCall_logsth()Ljava/lang/Object;"},
-        {"getter of another signature", "full", "org/storygame/app/WrongGetterActivity",
+        {"no host class", "full", "org.storygame.app.NoSuchActivity",
+         "no class org.storygame.app.NoSuchActivity"},
+        {"no activity getter", "full", "java.lang.Object", "no static cppCall_logsth()Ljava/lang/Object;"},
+        {"getter of another signature", "full", "org.storygame.app.WrongGetterActivity",
          "no static cppCall_logsth()Ljava/lang/Object;"},
-        {"getter throws", "throwingGetter", HostActivity::kClass,
+        {"getter throws", "throwingGetter", "org.storygame.app.StoryActivity",
          "cppCall_logsth threw java.lang.IllegalStateException: no activity yet"},
-        {"null activity", "null", HostActivity::kClass, "cppCall_logsth gave no activity"},
-        {"activity without the methods", "plain", HostActivity::kClass, "the activity has no method"},
+        {"null activity", "null", "org.storygame.app.StoryActivity", "cppCall_logsth gave no activity"},
+        {"activity without the methods", "plain", "org.storygame.app.StoryActivity",
+         "the activity has no method"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JniHostBridge bridge(c.hostClass);
+        const jclass hostClass = host.loadClass(c.hostClass);
+        JniHostBridge bridge(host.env(), hostClass, c.hostClass);
+        if (hostClass) {
+            host.env()->DeleteGlobalRef(hostClass);
+        }
         HostBridge::install(&bridge);
         host.use(c.activity);
         // Answers unlike the fallbacks, so that a call getting through would show.
@@ -277,21 +282,32 @@ TEST_F(JniHostBridgeTest, EveryCallReleasesItsLocalReferences)
     EXPECT_EQ(JavaHost::takeVmOutput(), "");
 }
 
-TEST_F(JniHostBridgeTest, AThreadUnknownToTheVmIsAttachedForItsCallAndLeavesAfter)
+// As on a phone, a thread that native code attached finds none of the app's classes by
+// name; the bridge still reaches the host from it, with what JNI_OnLoad resolved.
+TEST_F(JniHostBridgeTest, AThreadUnknownToTheVmIsAttachedForItsCallReachesTheHostAndLeavesAfter)
 {
     host.answer(false, false, 0, "org.example.worker");
     jint before = JNI_OK;
     jint during = JNI_EDETACHED;
+    bool foundByName = true;
     std::optional<std::string> packageId;
     std::thread worker([&] {
         void* env = nullptr;
         before = host.vm()->GetEnv(&env, JniHostBridge::kJniVersion);
         packageId = JniHostBridge::instance().getPackageID();
         during = host.vm()->GetEnv(&env, JniHostBridge::kJniVersion);
+        JNIEnv* attached = static_cast<JNIEnv*>(env);
+        jclass byName = attached->FindClass(HostActivity::kClass);
+        foundByName = byName != nullptr;
+        attached->ExceptionClear();
+        if (byName) {
+            attached->DeleteLocalRef(byName);
+        }
     });
     worker.join();
     EXPECT_EQ(before, JNI_EDETACHED);
     EXPECT_EQ(during, JNI_OK);
+    EXPECT_FALSE(foundByName) << "the host classes must come from a class loader of their own, as on a phone";
     EXPECT_EQ(packageId, "org.example.worker");
     EXPECT_EQ(host.takeCalls(), Calls{"getPackageID()"});
     EXPECT_FALSE(host.lastCallerAlive()) << "the worker thread was not detached when it ended";

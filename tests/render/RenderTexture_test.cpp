@@ -1,7 +1,7 @@
 // Render textures read back from offscreen frames: what is cleared and drawn into one
-// shows where its sprite stands, it keeps what was drawn, its premultiplied pixels
-// blend over what is under them, drawing into one in the middle of a frame leaves the
-// frame as it was, and passes nest.
+// shows where its sprite stands, it keeps what was drawn (through a lost context too),
+// its premultiplied pixels blend over what is under them, drawing into one in the
+// middle of a frame leaves the frame as it was, and passes nest.
 #include "RenderFixture.h"
 
 #include "engine/scene/Layer.h"
@@ -153,4 +153,42 @@ TEST_F(RenderTest, RenderTexturePassesNest)
     EXPECT_TRUE(colourNear(picture.at(65, 75), kBlue));
     EXPECT_TRUE(colourNear(picture.at(135, 75), kBlack));
     EXPECT_TRUE(colourNear(picture.at(165, 75), kGreen));
+}
+
+// A phone loses its GL context while the app is away, and the device pictures with
+// it. What was kept before comes back on the next renderer, through more than one
+// loss, and drawing into the texture goes on over it.
+TEST_F(RenderTest, ARenderTextureKeptBeforeALostContextShowsTheSamePixelsAndIsDrawnOnAfterwards)
+{
+    Scene* scene = newScene();
+    RenderTexture* canvas = RenderTexture::create(100, 80);
+    ASSERT_NE(canvas, nullptr);
+    canvas->setPosition(100, 75); // covers (50, 35)..(150, 115)
+    scene->addChild(canvas);
+    canvas->beginWithClear(0, 0, 1, 0.5f); // premultiplied, half transparent, over black
+    box(kRed, 10, 10, 20, 20)->visit();
+    canvas->end();
+    const Picture before = draw();
+    ASSERT_TRUE(colourNear(before.at(70, 55), kRed));
+
+    const auto loseContext = [this] {
+        renderer->keepRenderTextures();
+        renderer.reset();
+        renderer = Renderer::create(Renderer::Settings{});
+        ASSERT_TRUE(renderer);
+    };
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        loseContext();
+        const Picture after = draw();
+        EXPECT_TRUE(after.rgba == before.rgba) << "the frame differs from the one before the lost context";
+    }
+
+    canvas->begin();
+    box(kGreen, 70, 50, 20, 20)->visit();
+    canvas->end();
+    const Picture drawnOn = draw();
+    EXPECT_TRUE(colourNear(drawnOn.at(70, 55), kRed));
+    EXPECT_TRUE(colourNear(drawnOn.at(130, 95), kGreen));
+    EXPECT_TRUE(colourNear(drawnOn.at(100, 75), before.at(100, 75)));
 }

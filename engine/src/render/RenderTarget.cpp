@@ -9,18 +9,21 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <vector>
+
 namespace engine {
 
-std::unique_ptr<RenderTarget> RenderTarget::create(Renderer& renderer, int width, int height)
+std::unique_ptr<RenderTarget> RenderTarget::create(Renderer& renderer, int width, int height,
+                                                   Texture2D* picture)
 {
     std::unique_ptr<RenderTarget> target(new RenderTarget());
-    if (!target->init(renderer, width, height)) {
+    if (!target->init(renderer, width, height, picture)) {
         return nullptr;
     }
     return target;
 }
 
-bool RenderTarget::init(Renderer& renderer, int width, int height)
+bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* picture)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -40,19 +43,33 @@ bool RenderTarget::init(Renderer& renderer, int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    _texture = Texture2D::createForDevice(width, height, true);
+    const bool reuse = picture && picture->getPath().empty() && picture->getPixelsWide() == width &&
+                       picture->getPixelsHigh() == height;
+    _texture = reuse ? picture : Texture2D::createForDevice(width, height, true);
     _texture->retain();
+    // The texture's device copy from now on is this target's picture (one it had,
+    // uploaded for a sprite on this context, goes).
     renderer.getDeviceTextures().adopt(_texture, colour);
     glGenFramebuffers(1, &_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
 
+    // What the texture kept through a lost context, in the device's layout.
+    std::vector<uint8_t> kept;
+    const uint8_t* keptPixels = reuse ? _texture->getPixels() : nullptr;
+    _restored = keptPixels != nullptr;
     // Laid out as a window's back buffer where the device draws into that (BGRA), so
     // blending rounds alike in a window and in a headless frame; else RGBA, which
     // every device draws into.
     const GLenum preferred = DevicePixels::formatForContext();
     for (const GLenum format : {preferred, static_cast<GLenum>(GL_RGBA)}) {
+        if (_restored) {
+            kept.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            DevicePixels::convert(keptPixels, _texture->getPitch(), width, height,
+                                  !_texture->hasPremultipliedAlpha(), format, kept.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        }
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                     nullptr);
+                     _restored ? kept.data() : nullptr);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE || format == GL_RGBA) {
             break;
@@ -83,14 +100,18 @@ bool RenderTarget::init(Renderer& renderer, int width, int height)
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) {
-        // A new target is clear, not whatever the memory held.
+        // A new target is clear, not whatever the memory held, unless it was given its picture.
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, width, height);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilMask(0xFF);
         glClearColor(0, 0, 0, 0);
         glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | (_stencil ? GL_STENCIL_BUFFER_BIT : 0));
+        const GLbitfield buffers =
+            (_restored ? 0 : GL_COLOR_BUFFER_BIT) | (_stencil ? GL_STENCIL_BUFFER_BIT : 0);
+        if (buffers) {
+            glClear(buffers);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -99,6 +120,27 @@ bool RenderTarget::init(Renderer& renderer, int width, int height)
         return false;
     }
     return true;
+}
+
+bool RenderTarget::keepContent(Renderer& renderer)
+{
+    std::vector<uint8_t> rgba;
+    if (!renderer.readPixels(this, &rgba)) {
+        log("RenderTarget: cannot keep a %d x %d picture through a lost context", _width, _height);
+        return false;
+    }
+    if (!_texture->initWithRGBA(rgba.data(), _width, _height, true)) {
+        return false;
+    }
+    // Until drawing starts again, every renderer to come shows this copy.
+    _texture->setKeepPixels(true);
+    return true;
+}
+
+void RenderTarget::dropKeptContent()
+{
+    _texture->setKeepPixels(false);
+    _texture->releasePixels();
 }
 
 RenderTarget::~RenderTarget()

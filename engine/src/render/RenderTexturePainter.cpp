@@ -41,6 +41,8 @@ public:
     {
         Open pass{texture, false};
         if (RenderTarget* target = targetFor(texture)) {
+            // What is drawn from here on makes a copy kept for a lost context stale.
+            target->dropKeptContent();
             const bool fresh = _fresh.erase(texture) > 0;
             _renderer.beginTarget(target, area(texture), fresh ? &kTransparent : nullptr);
             pass.drawing = true;
@@ -103,6 +105,13 @@ public:
         _fresh.erase(texture);
     }
 
+    void keepContent()
+    {
+        for (auto& [texture, target] : _targets) {
+            target->keepContent(_renderer);
+        }
+    }
+
 private:
     struct Open {
         RenderTexture* texture; // not owned
@@ -121,14 +130,18 @@ private:
         if (it != _targets.end()) {
             return it->second.get();
         }
+        // The texture the sprite shows: transparent at first, or what an earlier
+        // renderer's target drew, kept through a lost context; the target goes on from it.
         std::unique_ptr<RenderTarget> target =
-            RenderTarget::create(_renderer, texture->getPixelsWide(), texture->getPixelsHigh());
+            RenderTarget::create(_renderer, texture->getPixelsWide(), texture->getPixelsHigh(),
+                                 texture->getSprite()->getTexture());
         if (!target) {
             return nullptr;
         }
-        // From now on the sprite shows what is drawn; it starts transparent, as before.
         texture->getSprite()->setTexture(target->getTexture());
-        _fresh.insert(texture);
+        if (!target->startedFromKeptContent()) {
+            _fresh.insert(texture);
+        }
         RenderTarget* made = target.get();
         _targets.emplace(texture, std::move(target));
         return made;
@@ -148,6 +161,14 @@ void installRenderTextureDrawer(Renderer& renderer)
 {
     gPainter = std::make_unique<RenderTexturePainter>(renderer);
     RenderTexture::setDrawer(gPainter.get());
+}
+
+void keepRenderTextures(Renderer& renderer)
+{
+    (void)renderer;
+    if (gPainter) {
+        gPainter->keepContent();
+    }
 }
 
 void uninstallRenderTextureDrawer(Renderer& renderer)

@@ -285,22 +285,28 @@ void Renderer::drawScene(Scene* scene)
 
 void Renderer::present()
 {
-    if (_mode != Mode::Window) {
-        glFlush();
-        return;
-    }
-    if (!_frameDrawn) {
-        // The back buffer holds nothing after a swap: draw the scene again (it has not
-        // moved: nothing was drawn because the director is paused).
+    // A window's back buffer, and a host's that it swaps after the frame, hold nothing
+    // after a swap: draw the scene again (it has not moved: nothing was drawn because
+    // the director is paused). A framebuffer object of ours keeps its pixels.
+    if (!_frameDrawn && !_ownFrame) {
         drawScene(Director::getInstance()->getRunningScene());
     }
-    _surface->swapBuffers();
+    if (_mode == Mode::Window) {
+        _surface->swapBuffers();
+    } else {
+        glFlush();
+    }
     _frameDrawn = false;
 }
 
 void Renderer::finish()
 {
     glFinish();
+}
+
+void Renderer::keepRenderTextures()
+{
+    scene_drawers::keepRenderTextures(*this);
 }
 
 bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY,

@@ -29,6 +29,8 @@ bool drawDrawNode(Renderer& renderer, Node* node, const AffineTransform& nodeToW
 // The render textures' drawer for `renderer`, registered by install.
 void installRenderTextureDrawer(Renderer& renderer);
 void uninstallRenderTextureDrawer(Renderer& renderer);
+// Copies every render texture's picture into memory, for a context about to be lost.
+void keepRenderTextures(Renderer& renderer);
 
 } // namespace scene_drawers
 } // namespace engine

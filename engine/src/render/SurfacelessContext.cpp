@@ -24,9 +24,86 @@ bool hasExtension(const char* list, const char* name)
     return false;
 }
 
+// No default framebuffer, so nothing to ask of its buffers.
+EGLConfig plainConfig(EGLDisplay display)
+{
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attribs, &config, 1, &count) || count < 1) {
+        log("SurfacelessContext: no EGL configuration for OpenGL ES 2.0 (0x%04x)", eglGetError());
+        return nullptr;
+    }
+    return config;
+}
+
+// The buffers a phone's GL view asks for: RGBA 8888 and an 8-bit stencil, with as
+// little depth as the device packs with a stencil (the renderer never tests depth;
+// Mesa's software rasteriser has stencil only beside 24 bits of depth). The list
+// eglChooseConfig gives puts deeper colour first, so the match is picked from it.
+EGLConfig surfaceConfig(EGLDisplay display)
+{
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_ES2_BIT,
+                              EGL_SURFACE_TYPE,
+                              EGL_PBUFFER_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_GREEN_SIZE,
+                              8,
+                              EGL_BLUE_SIZE,
+                              8,
+                              EGL_ALPHA_SIZE,
+                              8,
+                              EGL_STENCIL_SIZE,
+                              8,
+                              EGL_NONE};
+    EGLConfig configs[256];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attribs, configs, 256, &count) || count < 1) {
+        log("SurfacelessContext: no EGL configuration for an RGBA 8888 pbuffer with stencil (0x%04x)",
+            eglGetError());
+        return nullptr;
+    }
+    EGLConfig best = nullptr;
+    EGLint bestDepth = 0;
+    for (EGLint i = 0; i < count; ++i) {
+        const auto value = [&](EGLint attribute) {
+            EGLint v = -1;
+            eglGetConfigAttrib(display, configs[i], attribute, &v);
+            return v;
+        };
+        const bool exact = value(EGL_RED_SIZE) == 8 && value(EGL_GREEN_SIZE) == 8 &&
+                           value(EGL_BLUE_SIZE) == 8 && value(EGL_ALPHA_SIZE) == 8 &&
+                           value(EGL_STENCIL_SIZE) == 8;
+        if (exact && (!best || value(EGL_DEPTH_SIZE) < bestDepth)) {
+            best = configs[i];
+            bestDepth = value(EGL_DEPTH_SIZE);
+        }
+    }
+    if (!best) {
+        log("SurfacelessContext: no EGL configuration of exactly RGBA 8888 with an 8-bit stencil");
+    }
+    return best;
+}
+
 } // namespace
 
 std::unique_ptr<SurfacelessContext> SurfacelessContext::create()
+{
+    return open(0, 0);
+}
+
+std::unique_ptr<SurfacelessContext> SurfacelessContext::createWithSurface(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        log("SurfacelessContext: refused a surface of %d x %d", width, height);
+        return nullptr;
+    }
+    return open(width, height);
+}
+
+std::unique_ptr<SurfacelessContext> SurfacelessContext::open(int surfaceWidth, int surfaceHeight)
 {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
@@ -53,11 +130,9 @@ std::unique_ptr<SurfacelessContext> SurfacelessContext::create()
         log("SurfacelessContext: EGL cannot make an OpenGL ES context current without a surface");
         return nullptr;
     }
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &configs) || configs < 1) {
-        log("SurfacelessContext: no EGL configuration for OpenGL ES 2.0 (0x%04x)", eglGetError());
+    const bool withSurface = surfaceWidth > 0;
+    EGLConfig config = withSurface ? surfaceConfig(display) : plainConfig(display);
+    if (!config) {
         return nullptr;
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
@@ -66,6 +141,16 @@ std::unique_ptr<SurfacelessContext> SurfacelessContext::create()
         context->_context = nullptr;
         log("SurfacelessContext: cannot create an OpenGL ES 2.0 context (0x%04x)", eglGetError());
         return nullptr;
+    }
+    if (withSurface) {
+        const EGLint surfaceAttribs[] = {EGL_WIDTH, surfaceWidth, EGL_HEIGHT, surfaceHeight, EGL_NONE};
+        context->_surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
+        if (context->_surface == EGL_NO_SURFACE) {
+            context->_surface = nullptr;
+            log("SurfacelessContext: cannot create a %d x %d pbuffer surface (0x%04x)", surfaceWidth,
+                surfaceHeight, eglGetError());
+            return nullptr;
+        }
     }
     if (!context->makeCurrent()) {
         return nullptr;
@@ -84,12 +169,15 @@ SurfacelessContext::~SurfacelessContext()
         }
         eglDestroyContext(_display, _context);
     }
+    if (_surface) {
+        eglDestroySurface(_display, _surface);
+    }
     // The display stays initialised: other contexts of the process may share it.
 }
 
 bool SurfacelessContext::makeCurrent()
 {
-    if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
+    if (!eglMakeCurrent(_display, _surface, _surface, _context)) {
         log("SurfacelessContext: cannot make the context current (0x%04x)", eglGetError());
         return false;
     }

@@ -29,7 +29,8 @@
 //   Settings::ownFrame is set (a context without a default framebuffer). The state it
 //   draws with is set again at every frame, since the host may use the context in
 //   between; the renderer must close while that context is still current. A lost
-//   context means a new renderer: textures from files are decoded again for it.
+//   context means a new renderer: textures from files are decoded again for it, and
+//   render textures come back from what keepRenderTextures copied before.
 //
 // One renderer may be open at a time; it owns the offscreen context it opened, its
 // shaders and buffers, the device copies of the textures it has drawn (see
@@ -166,9 +167,10 @@ public:
     // Draws the scene into the frame (cleared to black first); null clears only.
     // What an opaque draw over the whole frame hides is left out.
     void drawScene(Scene* scene);
-    // Window mode: shows the frame (drawing the running scene again first when nothing
-    // was drawn since the last present, as while the director is paused). Otherwise
-    // it finishes the frame's commands.
+    // Ends the frame: a window shows it; otherwise its commands are handed to the device
+    // (a host's GL view swaps after that). Where frames go to a window's or a host's
+    // framebuffer, the running scene is drawn again first when nothing was drawn since
+    // the last present, as while the director is paused.
     void present();
     // The last finished frame, RGBA bytes (premultiplied, as drawn), top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height);
@@ -176,6 +178,10 @@ public:
     bool saveScreenshot(const std::string& path);
     // Waits until the device has done every command so far.
     void finish();
+    // Copies what was drawn into every render texture into memory, while the context is
+    // still current and about to be lost (the host pausing): the next renderer shows
+    // those pictures from there, and drawing into them goes on where it was.
+    void keepRenderTextures();
 
     void addNodeDrawer(NodeDrawer drawer);
     void addSubtreeDrawer(SubtreeDrawer drawer);

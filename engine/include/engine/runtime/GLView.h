@@ -11,12 +11,15 @@
 
 namespace engine {
 
+// The buffers of the view's framebuffer. No depth: the renderer draws in scene-graph
+// order and never tests depth, and a depth buffer would cost a phone a full-screen
+// buffer of memory and bandwidth for nothing.
 struct GLContextAttrs {
     int redBits = 8;
     int greenBits = 8;
     int blueBits = 8;
     int alphaBits = 8;
-    int depthBits = 24;
+    int depthBits = 0;
     int stencilBits = 8;
     int multisamplingCount = 0;
 };

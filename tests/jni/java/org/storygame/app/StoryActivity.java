@@ -308,6 +308,12 @@ public class StoryActivity {
         called("initInterstitialJNI", Integer.toString(useInterstitial));
     }
 
+    /** The game quits and the process ends once this returns; a phone's host finishes the activity. */
+    public void finishActivityJni() {
+        called("finishActivityJni", "");
+        System.err.println("finishActivityJni: the activity finishes");
+    }
+
     // The phone's services.
 
     private File asset(String name) {
