@@ -265,7 +265,8 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
                                    scaled(nodeColor.b, in.light.b), scaled(255, alpha)),
                            Color3B(scaled(255, in.dark.r), scaled(255, in.dark.g), scaled(255, in.dark.b))};
         }
-        if (!visible) {
+        // A slot batch of a skeleton reaching past the frame's edge may lie wholly outside.
+        if (!visible || renderer.culls(boxAround(vertices.data(), batch.vertexCount, placeOf), world)) {
             continue;
         }
         renderer.drawTriangles(page.texture.get(), slotBlend(batch.blendMode), world, vertices.data(),

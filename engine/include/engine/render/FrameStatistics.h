@@ -27,8 +27,9 @@ struct FrameStatistics {
     // in target pixels; stencil mask writes count too.
     double pixelsDrawn = 0.0;
     uint32_t nodesDrawn = 0; // nodes that drew something
-    // Nodes (with everything under them, where their bounds hold it) left out because
-    // they lie wholly outside the target or the clip in force.
+    // Nodes (with everything under them, where their bounds hold it) and the slot
+    // batches of skeletons, left out because they lie wholly outside the target or the
+    // clip in force.
     uint32_t nodesCulled = 0;
     // Draws that reached the renderer and never reached the device: hidden under an
     // opaque cover of the whole frame, or wholly outside the target or clip.
