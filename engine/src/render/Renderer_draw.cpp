@@ -85,6 +85,34 @@ bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint1
            maxY >= static_cast<float>(height) - kInside;
 }
 
+// The pixels the triangles cover inside `clip`: most draws lie wholly inside, where
+// their areas need no cutting.
+double coveredPixels(const DrawQueue::Vertex* v, int vertexCount, const uint16_t* indices, int indexCount,
+                     const DrawQueue::Box& bounds, const AreaBox& clip)
+{
+    const bool inside = bounds.minX >= clip.minX && bounds.maxX <= clip.maxX && bounds.minY >= clip.minY &&
+                        bounds.maxY <= clip.maxY;
+    double twice = 0.0;
+    double cut = 0.0;
+    for (int t = 0; t + 2 < indexCount; t += 3) {
+        const int i0 = indices[t];
+        const int i1 = indices[t + 1];
+        const int i2 = indices[t + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
+            continue;
+        }
+        const DrawQueue::Vertex& a = v[i0];
+        const DrawQueue::Vertex& b = v[i1];
+        const DrawQueue::Vertex& c = v[i2];
+        if (inside) {
+            twice += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        } else {
+            cut += clippedTriangleArea(a.x, a.y, b.x, b.y, c.x, c.y, clip);
+        }
+    }
+    return twice / 2.0 + cut;
+}
+
 uint8_t premultiplied(uint8_t channel, uint8_t alpha)
 {
     return static_cast<uint8_t>((static_cast<unsigned>(channel) * alpha + 127u) / 255u);
@@ -400,15 +428,7 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         _clearColor = Color4B(0, 0, 0, 255);
     }
     if (_statisticsEnabled) {
-        for (int t = 0; t + 2 < indexCount; t += 3) {
-            const int i0 = indices[t];
-            const int i1 = indices[t + 1];
-            const int i2 = indices[t + 2];
-            if (i0 < vertexCount && i1 < vertexCount && i2 < vertexCount) {
-                _queuedPixels += clippedTriangleArea(out[i0].x, out[i0].y, out[i1].x, out[i1].y, out[i2].x,
-                                                     out[i2].y, area);
-            }
-        }
+        _queuedPixels += coveredPixels(out, vertexCount, indices, indexCount, bounds, area);
     }
     ++_queuedDraws;
     _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted, bounds);
