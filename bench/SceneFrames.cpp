@@ -52,6 +52,7 @@ const Row kRows[] = {
 struct Frame {
     engine::FrameStatistics stats;
     double framePixels = 0.0;
+    uint64_t number = 0; // drawn frames since the run began
 };
 
 // In the child: plays the scene, writing each of its frames to `out`; the run's exit code.
@@ -78,14 +79,17 @@ int playScene(const Row& row, int out)
     options.headless = true;
     options.drawEveryFrame = true;
     options.quiet = true;
-    engine::Renderer::setFrameListener([out, shows](const engine::FrameStatistics& stats) {
+    uint64_t drawn = 0;
+    engine::Renderer::setFrameListener([out, shows, &drawn](const engine::FrameStatistics& stats) {
+        ++drawn;
         engine::Director* director = engine::Director::getInstance();
         engine::Renderer* renderer = engine::Renderer::getCurrent();
         // The frames after the scene has handed over to the next one are the next one's.
         if (!renderer || desktop::SceneDirectory::nameOf(director->getRunningScene()) != shows) {
             return;
         }
-        Frame frame{stats, static_cast<double>(renderer->getTargetWidth()) * renderer->getTargetHeight()};
+        Frame frame{stats, static_cast<double>(renderer->getTargetWidth()) * renderer->getTargetHeight(),
+                    drawn};
         if (write(out, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
             std::abort();
         }
@@ -142,6 +146,15 @@ std::pair<double, double> medianAndWorst(const std::vector<Frame>& frames, Figur
     return {values[values.size() / 2], values.back()};
 }
 
+// The simulated time of the first frame where a figure is at its worst (the program
+// draws one frame every 1/60 s from its first).
+template <typename Figure> double worstAt(const std::vector<Frame>& frames, Figure figure)
+{
+    const auto worst = std::max_element(
+        frames.begin(), frames.end(), [&](const Frame& a, const Frame& b) { return figure(a) < figure(b); });
+    return static_cast<double>(worst->number - 1) / 60.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,8 +170,8 @@ int main(int argc, char** argv)
         }
     }
     std::printf("median / worst frame; pixels in frames of the target\n");
-    std::printf("%-13s %6s | %-9s | %-13s | %-9s | %-9s | %-9s | %-9s\n", "scene", "frames", "draws",
-                "pixels", "offscreen", "stencil", "passes", "binds");
+    std::printf("%-13s %6s | %-9s | %-13s | %-9s | %-9s | %-9s | %-9s | worst at (s)\n", "scene", "frames",
+                "draws", "pixels", "offscreen", "stencil", "passes", "binds");
     int failures = 0;
     for (const Row* row : rows) {
         int code = 0;
@@ -168,18 +181,20 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        const auto draws = medianAndWorst(frames, [](const Frame& f) { return f.stats.drawCalls; });
-        const auto pixels =
-            medianAndWorst(frames, [](const Frame& f) { return f.stats.pixelsDrawn / f.framePixels; });
+        const auto drawCalls = [](const Frame& f) { return f.stats.drawCalls; };
+        const auto inFrames = [](const Frame& f) { return f.stats.pixelsDrawn / f.framePixels; };
+        const auto draws = medianAndWorst(frames, drawCalls);
+        const auto pixels = medianAndWorst(frames, inFrames);
         const auto offscreen = medianAndWorst(frames, [](const Frame& f) { return f.stats.offscreenDraws; });
         const auto stencil = medianAndWorst(frames, [](const Frame& f) { return f.stats.stencilClears; });
         const auto passes = medianAndWorst(frames, [](const Frame& f) { return f.stats.targetPasses; });
         const auto binds = medianAndWorst(frames, [](const Frame& f) { return f.stats.textureBinds; });
         std::printf("%-13s %6zu | %4.0f %4.0f | %6.2f %6.2f | %4.0f %4.0f | %4.0f %4.0f | %4.0f %4.0f | "
-                    "%4.0f %4.0f%s\n",
+                    "%4.0f %4.0f | draws %.2f, pixels %.2f%s\n",
                     row->label, frames.size(), draws.first, draws.second, pixels.first, pixels.second,
                     offscreen.first, offscreen.second, stencil.first, stencil.second, passes.first,
-                    passes.second, binds.first, binds.second, code == 0 ? "" : "  (the run failed)");
+                    passes.second, binds.first, binds.second, worstAt(frames, drawCalls),
+                    worstAt(frames, inFrames), code == 0 ? "" : "  (the run failed)");
         std::fflush(stdout);
         failures += code == 0 ? 0 : 1;
     }
