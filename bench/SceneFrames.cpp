@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ int playScene(const Row& row, int out)
     });
     const int code = desktop::DesktopApp(options).run();
     engine::Renderer::setFrameListener(nullptr);
-    std::system((std::string("rm -rf ") + writable).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(writable, ignored);
     return code;
 }
 
