@@ -4,7 +4,7 @@
 // (the allocations counter). Tearing down a scene of animated sprites: linear in
 // their count, under 3 ms for 4,000. Churn: 50 of 1,000 animated sprites removed
 // and 50 added back each frame from a scheduled callback, under 60 microseconds a
-// frame.
+// frame. Neither the teardown nor the churn allocates.
 #include "AllocationCounter.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"

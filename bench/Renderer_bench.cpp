@@ -9,12 +9,19 @@
 // rendered again; the run fails otherwise), plus the draw calls, triangles and nodes
 // drawn per frame. The asset pack comes from the build (build/assets/).
 //
+// The frame statistics on against off: 1,000 sprites of one sheet, spinning, over a
+// backdrop, at 1280 x 720; /1 with the statistics (every figure, pixel areas
+// included), /0 without the pixel areas. Target: no difference beyond the noise. The
+// frame is timed two ways: the whole frame waited for on the device, and the
+// renderer's own side alone (drawScene, where the figures are counted; manual time).
+//
 // Then the cost of showing a frame in a window: an almost empty scene drawn, the
 // device waited for, and present() timed alone (manual time). Target: under 1 ms on
 // one core. It needs a display (DISPLAY, e.g. Xvfb) and is skipped without one.
 #include "desktop/DesktopWindow.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/FileUtils.h"
+#include "engine/render/FrameStatistics.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/runtime/Director.h"
@@ -178,6 +185,88 @@ void BM_RendererFullFrame(benchmark::State& state)
     SpriteFrameCache::getInstance()->removeSpriteFrames();
 }
 BENCHMARK(BM_RendererFullFrame)->Unit(benchmark::kMillisecond);
+
+Scene* thousandSprites()
+{
+    std::srand(11);
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(40, 60, 90, 255)));
+    for (int i = 0; i < 1000; ++i) {
+        Sprite* sprite = Sprite::createWithSpriteFrameName(kFrames[i % 3]);
+        if (!sprite) {
+            return nullptr;
+        }
+        sprite->setPosition(pick(0, 1280), pick(0, 720));
+        sprite->setScale(pick(0.2f, 0.4f));
+        sprite->setRotation(pick(0, 360));
+        sprite->runAction(RepeatForever::create(RotateBy::create(2.0f, 360.0f)));
+        scene->addChild(sprite);
+    }
+    return scene;
+}
+
+template <bool kRendererOnly> void thousandSpriteFrame(benchmark::State& state)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    FileUtils::getInstance()->setSearchPaths({assetFolder()});
+    Director* director = Director::getInstance();
+    director->setDesignResolutionSize(1280, 720, ResolutionPolicy::EXACT_FIT);
+    director->setFrameSize(1280, 720);
+    std::unique_ptr<Renderer> renderer = Renderer::create(Renderer::Settings{});
+    if (!renderer) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
+    renderer->setFrameStatisticsEnabled(state.range(0) != 0);
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("img_game.plist");
+    Scene* scene = thousandSprites();
+    if (!scene) {
+        state.SkipWithError("the asset pack is missing: build the 'assets' target");
+        return;
+    }
+    director->runWithScene(scene);
+    if (!kRendererOnly) {
+        renderer->installAsSceneDrawer();
+    }
+    for (int i = 0; i < 3; ++i) {
+        director->mainLoop(kFrame);
+        renderer->drawScene(director->getRunningScene());
+    }
+    finishFrame(*renderer);
+    for (auto _ : state) {
+        director->mainLoop(kFrame);
+        if (kRendererOnly) {
+            const auto start = std::chrono::steady_clock::now();
+            renderer->drawScene(director->getRunningScene());
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        finishFrame(*renderer);
+    }
+    const FrameStatistics& stats = renderer->getFrameStatistics();
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["frames_of_pixels"] = stats.pixelsDrawn / (1280.0 * 720.0);
+    state.counters["culled"] = stats.nodesCulled;
+    director->reset();
+    director->setSceneDrawer(nullptr);
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
+}
+
+void BM_ThousandSpriteFrameStatistics(benchmark::State& state)
+{
+    thousandSpriteFrame<false>(state);
+}
+BENCHMARK(BM_ThousandSpriteFrameStatistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ThousandSpriteDrawSceneStatistics(benchmark::State& state)
+{
+    thousandSpriteFrame<true>(state);
+}
+BENCHMARK(BM_ThousandSpriteDrawSceneStatistics)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_WindowPresentAlmostEmptyScene(benchmark::State& state)
 {

@@ -229,6 +229,39 @@ TEST_F(NodeTest, EnterAndExitReachTheWholeSubtreeAndLookupsFindChildren)
     EXPECT_TRUE(leaf->isRunning());
 }
 
+TEST_F(NodeTest, OffTheStageANodeRunsNothingScheduledBeforeOrWhileAwayUntilItComesBack)
+{
+    auto* scene = Scene::create();
+    driver.runScene(scene);
+    auto* before = Node::create();
+    auto* away = Node::create();
+    int beforeTicks = 0;
+    int awayTicks = 0;
+    before->schedule([&](float) { ++beforeTicks; }, 0.0f, "tick");
+    scene->addChild(before);
+    scene->addChild(away);
+    driver.step(2);
+    ASSERT_GT(beforeTicks, 0);
+
+    for (Node* node : {before, away}) {
+        node->retain();
+        node->removeFromParentAndCleanup(false);
+    }
+    away->schedule([&](float) { ++awayTicks; }, 0.0f, "tick");
+    const int ticksWhenLeft = beforeTicks;
+    driver.step(3);
+    EXPECT_EQ(beforeTicks, ticksWhenLeft);
+    EXPECT_EQ(awayTicks, 0);
+
+    for (Node* node : {before, away}) {
+        scene->addChild(node);
+        node->release();
+    }
+    driver.step(2);
+    EXPECT_GT(beforeTicks, ticksWhenLeft);
+    EXPECT_GT(awayTicks, 0);
+}
+
 TEST_F(NodeTest, AddingANodeThatHasAParentIsRefusedWithALogLine)
 {
     auto* a = Node::create();

@@ -71,24 +71,14 @@ DrawQueue::Batch& DrawQueue::batchFor(uint32_t texture, const BlendState& blend,
 }
 
 void DrawQueue::add(uint32_t texture, const BlendState& blend, const Vertex* vertices, int vertexCount,
-                    const uint16_t* indices, int indexCount, bool tinted)
+                    const uint16_t* indices, int indexCount, bool tinted, const Box& bounds)
 {
     if (vertexCount <= 0 || indexCount <= 0 || static_cast<size_t>(vertexCount) > kMaxBatchVertices) {
         return;
     }
     // Rasterising covers pixels whose centres fall inside a triangle, so the vertices'
     // box widened by a pixel holds every pixel the group can touch.
-    Box box{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
-    for (int i = 1; i < vertexCount; ++i) {
-        box.minX = std::min(box.minX, vertices[i].x);
-        box.minY = std::min(box.minY, vertices[i].y);
-        box.maxX = std::max(box.maxX, vertices[i].x);
-        box.maxY = std::max(box.maxY, vertices[i].y);
-    }
-    box.minX -= 1.0f;
-    box.minY -= 1.0f;
-    box.maxX += 1.0f;
-    box.maxY += 1.0f;
+    const Box box{bounds.minX - 1.0f, bounds.minY - 1.0f, bounds.maxX + 1.0f, bounds.maxY + 1.0f};
 
     Batch& batch = batchFor(texture, blend, tinted && texture != 0, box, vertexCount);
     const auto base = static_cast<uint32_t>(batch.vertices.size());
@@ -139,6 +129,7 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
     size_t firstIndex = 0;
     BlendState applied;
     bool blendKnown = false;
+    uint32_t boundTexture = 0;
     bool texCoords = false;
     bool darkColors = false;
     for (size_t k = 0; k < _used; ++k) {
@@ -155,11 +146,17 @@ DrawQueue::SubmitResult DrawQueue::submit(GLPrograms& programs, const float (&to
                 }
                 applied = batch.blend;
                 blendKnown = true;
+                ++result.blendChanges;
             }
             const bool textured = batch.texture != 0;
-            programs.use(textured, alphaTest, batch.tinted, toClip, threshold);
-            if (textured) {
+            if (programs.use(textured, alphaTest, batch.tinted, toClip, threshold)) {
+                ++result.programChanges;
+            }
+            // Plain colour between two batches of one texture leaves it bound.
+            if (textured && batch.texture != boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, batch.texture);
+                boundTexture = batch.texture;
+                ++result.textureBinds;
             }
             if (textured != texCoords) {
                 textured ? glEnableVertexAttribArray(GLPrograms::kTexCoord)

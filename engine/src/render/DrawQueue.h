@@ -36,9 +36,22 @@ public:
         uint8_t dr = 0, dg = 0, db = 0, da = 0;
     };
 
+    // What a submit asked of the device.
     struct SubmitResult {
         uint32_t drawCalls = 0;
         uint32_t triangles = 0;
+        uint32_t textureBinds = 0;
+        uint32_t blendChanges = 0;
+        uint32_t programChanges = 0;
+    };
+
+    // A box in target pixels.
+    struct Box {
+        float minX, minY, maxX, maxY;
+        bool intersects(const Box& o) const
+        {
+            return minX < o.maxX && o.minX < maxX && minY < o.maxY && o.minY < maxY;
+        }
     };
 
     DrawQueue();
@@ -49,8 +62,9 @@ public:
     // Triangles of `texture` (0: vertex colour only) under `blend`, `indices` three to a
     // triangle into `vertices`; indices past the vertices are dropped. `tinted` draws
     // them with their dark colours (two-colour tint); only textured triangles can be.
+    // `bounds`: the box of the vertices, which the caller has worked out already.
     void add(uint32_t texture, const BlendState& blend, const Vertex* vertices, int vertexCount,
-             const uint16_t* indices, int indexCount, bool tinted = false);
+             const uint16_t* indices, int indexCount, bool tinted, const Box& bounds);
     // Draws every batch in order with `programs` (`toClip` for the target, the alpha
     // test when `threshold` is below 1) and empties the queue.
     SubmitResult submit(GLPrograms& programs, const float (&toClip)[4], float threshold);
@@ -62,13 +76,6 @@ public:
     Vertex* scratch(int count);
 
 private:
-    struct Box {
-        float minX, minY, maxX, maxY;
-        bool intersects(const Box& o) const
-        {
-            return minX < o.maxX && o.minX < maxX && minY < o.maxY && o.minY < maxY;
-        }
-    };
     struct Batch {
         uint32_t texture = 0;
         BlendState blend;

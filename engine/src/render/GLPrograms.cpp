@@ -147,11 +147,12 @@ GLPrograms::~GLPrograms()
     }
 }
 
-void GLPrograms::use(bool textured, bool alphaTest, bool tinted, const float (&toClip)[4], float threshold)
+bool GLPrograms::use(bool textured, bool alphaTest, bool tinted, const float (&toClip)[4], float threshold)
 {
     const int index = (textured ? (tinted ? 4 : 2) : 0) + (alphaTest ? 1 : 0);
     const Program& p = _programs[index];
-    if (_current != index) {
+    const bool changed = _current != index;
+    if (changed) {
         glUseProgram(p.id);
         _current = index;
     }
@@ -163,6 +164,7 @@ void GLPrograms::use(bool textured, bool alphaTest, bool tinted, const float (&t
         glUniform1f(p.threshold, threshold);
         _threshold[index] = threshold;
     }
+    return changed;
 }
 
 } // namespace engine

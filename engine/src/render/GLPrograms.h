@@ -32,8 +32,9 @@ public:
     GLPrograms(const GLPrograms&) = delete;
     GLPrograms& operator=(const GLPrograms&) = delete;
 
-    // Makes the program current with its uniforms; returns nothing: it cannot fail once made.
-    void use(bool textured, bool alphaTest, bool tinted, const float (&toClip)[4], float threshold);
+    // Makes the program current with its uniforms (it cannot fail once made); true
+    // when another program was current.
+    bool use(bool textured, bool alphaTest, bool tinted, const float (&toClip)[4], float threshold);
     // Forgets which program is current (somebody else may have changed it since).
     void forgetCurrent() { _current = -1; }
 

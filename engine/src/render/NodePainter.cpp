@@ -54,6 +54,33 @@ Color4B tinted(const Color4B& a, const Color4B& b)
     return Color4B(product(a.r, b.r), product(a.g, b.g), product(a.b, b.b), product(a.a, b.a));
 }
 
+// The box around `count` points (node space), read through `place`.
+template <typename Point, typename Place> Rect boxAround(const Point* points, int count, Place place)
+{
+    if (count <= 0) {
+        return Rect();
+    }
+    Vec2 low = place(points[0]);
+    Vec2 high = low;
+    for (int i = 1; i < count; ++i) {
+        const Vec2 p = place(points[i]);
+        low = Vec2(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = Vec2(std::max(high.x, p.x), std::max(high.y, p.y));
+    }
+    return Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+Vec2 placeOf(const DrawVertex& v)
+{
+    return v.position;
+}
+
+Rect quadBox(const TexQuad& quad)
+{
+    const Vec2 corners[4] = {quad.bl.position, quad.br.position, quad.tl.position, quad.tr.position};
+    return boxAround(corners, 4, [](const Vec2& p) { return p; });
+}
+
 bool hasArea(const TexQuad& quad)
 {
     const Vec2 x = quad.br.position - quad.bl.position;
@@ -64,7 +91,7 @@ bool hasArea(const TexQuad& quad)
 bool drawSprite(Renderer& renderer, Sprite* sprite, const AffineTransform& world)
 {
     const TexQuad& quad = sprite->getQuad();
-    if (!hasArea(quad)) {
+    if (!hasArea(quad) || renderer.culls(quadBox(quad), world)) {
         return false;
     }
     const TexVertex corners[4] = {quad.bl, quad.br, quad.tl, quad.tr};
@@ -75,7 +102,7 @@ bool drawSprite(Renderer& renderer, Sprite* sprite, const AffineTransform& world
 bool drawLayerColor(Renderer& renderer, LayerColor* layer, const AffineTransform& world)
 {
     const Size& size = layer->getContentSize();
-    if (size.width <= 0.0f || size.height <= 0.0f) {
+    if (size.width <= 0.0f || size.height <= 0.0f || renderer.culls(Rect(Vec2::ZERO, size), world)) {
         return false;
     }
     const TexVertex corners[4] = {{Vec2(0, 0), Vec2(0, 1)},
@@ -109,6 +136,9 @@ bool drawScale9(Renderer& renderer, Scale9Sprite* sprite, const AffineTransform&
     if (indexCount == 0) {
         return false;
     }
+    if (renderer.culls(boxAround(vertices.data(), count, placeOf), world)) {
+        return false;
+    }
     renderer.drawTriangles(sprite->getTexture(), sprite->getBlendFunc(), world, vertices.data(), count,
                            indices.data(), indexCount);
     return true;
@@ -122,6 +152,9 @@ bool drawProgress(Renderer& renderer, ProgressTimer* timer, const AffineTransfor
         return false;
     }
     const TexVertex* fan = timer->getVertices();
+    if (renderer.culls(boxAround(fan, count, [](const TexVertex& v) { return v.position; }), world)) {
+        return false;
+    }
     const Color4B color = tinted(displayedColor(timer), displayedColor(sprite));
     std::array<DrawVertex, ProgressTimer::kMaxVertices> vertices;
     std::array<uint16_t, (ProgressTimer::kMaxVertices - 2) * 3> indices;
@@ -143,6 +176,17 @@ bool drawLabel(Renderer& renderer, Label* label, const AffineTransform& world)
 {
     const LabelTextureCache::Picture* picture = renderer.getLabelTextures().get(label);
     if (!picture) {
+        return false;
+    }
+    Rect bounds = picture->box;
+    if (label->isShadowEnabled()) {
+        // The shadow is the same box, moved.
+        const Size& offset = label->getShadowOffset();
+        bounds.origin += Vec2(std::min(offset.width, 0.0f), std::min(offset.height, 0.0f));
+        bounds.size.width += std::fabs(offset.width);
+        bounds.size.height += std::fabs(offset.height);
+    }
+    if (renderer.culls(bounds, world)) {
         return false;
     }
     const Color4B node = displayedColor(label);
@@ -185,6 +229,9 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
         return false;
     }
     const SkeletonDrawData& draw = node->getDrawData();
+    if (draw.getVertexCount() > 0 && renderer.culls(draw.getBounds(), world)) {
+        return false;
+    }
     const std::vector<AtlasPage>& pages = data.atlas->getPages();
     const Color4B nodeColor = displayedColor(node);
     const float nodeAlpha = static_cast<float>(nodeColor.a) / 255.0f;
@@ -218,7 +265,8 @@ bool drawSkeleton(Renderer& renderer, SkeletonAnimation* node, const AffineTrans
                                    scaled(nodeColor.b, in.light.b), scaled(255, alpha)),
                            Color3B(scaled(255, in.dark.r), scaled(255, in.dark.g), scaled(255, in.dark.b))};
         }
-        if (!visible) {
+        // A slot batch of a skeleton reaching past the frame's edge may lie wholly outside.
+        if (!visible || renderer.culls(boxAround(vertices.data(), batch.vertexCount, placeOf), world)) {
             continue;
         }
         renderer.drawTriangles(page.texture.get(), slotBlend(batch.blendMode), world, vertices.data(),

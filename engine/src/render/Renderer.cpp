@@ -266,9 +266,6 @@ void Renderer::drawScene(Scene* scene)
     _clearColor = Color4B(0, 0, 0, 255);
     _clearPending = true;
 
-    _stats.nodesDrawn = 0;
-    _stats.drawCalls = 0;
-    _stats.triangles = 0;
     if (scene) {
         visit(scene, AffineTransform::IDENTITY);
     }
@@ -278,6 +275,7 @@ void Renderer::drawScene(Scene* scene)
     _inFrame = false;
     _frameDrawn = true;
     _labels->endFrame();
+    endFrameStatistics();
     ++_stats.frames;
     _stats.textureUploads = _textures->getUploadCount();
     _stats.labelRenders = _labels->getRenderCount();

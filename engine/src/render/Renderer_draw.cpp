@@ -7,6 +7,7 @@
 #include "engine/render/NodePainter.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/scene/Node.h"
+#include "render/CoveredArea.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 
@@ -84,12 +85,63 @@ bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint1
            maxY >= static_cast<float>(height) - kInside;
 }
 
+// The pixels the triangles cover inside `clip`: most draws lie wholly inside, where
+// their areas need no cutting.
+double coveredPixels(const DrawQueue::Vertex* v, int vertexCount, const uint16_t* indices, int indexCount,
+                     const DrawQueue::Box& bounds, const AreaBox& clip)
+{
+    const bool inside = bounds.minX >= clip.minX && bounds.maxX <= clip.maxX && bounds.minY >= clip.minY &&
+                        bounds.maxY <= clip.maxY;
+    double twice = 0.0;
+    double cut = 0.0;
+    for (int t = 0; t + 2 < indexCount; t += 3) {
+        const int i0 = indices[t];
+        const int i1 = indices[t + 1];
+        const int i2 = indices[t + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
+            continue;
+        }
+        const DrawQueue::Vertex& a = v[i0];
+        const DrawQueue::Vertex& b = v[i1];
+        const DrawQueue::Vertex& c = v[i2];
+        if (inside) {
+            twice += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        } else {
+            cut += clippedTriangleArea(a.x, a.y, b.x, b.y, c.x, c.y, clip);
+        }
+    }
+    return twice / 2.0 + cut;
+}
+
 uint8_t premultiplied(uint8_t channel, uint8_t alpha)
 {
     return static_cast<uint8_t>((static_cast<unsigned>(channel) * alpha + 127u) / 255u);
 }
 
+Renderer::FrameListener& frameListener()
+{
+    static Renderer::FrameListener listener;
+    return listener;
+}
+
 } // namespace
+
+void Renderer::setFrameListener(FrameListener listener)
+{
+    frameListener() = std::move(listener);
+}
+
+void Renderer::endFrameStatistics()
+{
+    _lastFrame = _frameStats;
+    _frameStats = FrameStatistics{};
+    _stats.nodesDrawn = _lastFrame.nodesDrawn;
+    _stats.drawCalls = _lastFrame.drawCalls;
+    _stats.triangles = _lastFrame.triangles;
+    if (const FrameListener& listener = frameListener()) {
+        listener(_lastFrame);
+    }
+}
 
 const BlendState BlendState::NORMAL{};
 const BlendState BlendState::ERASE{kGlZero, kGlOneMinusSrcAlpha, kGlZero, kGlOneMinusSrcAlpha, true};
@@ -158,13 +210,31 @@ void Renderer::drawNode(Node* node, const AffineTransform& nodeToWorld)
     }
     for (auto it = _drawers.rbegin(); it != _drawers.rend(); ++it) {
         if ((*it)(*this, node, nodeToWorld)) {
-            ++_stats.nodesDrawn;
+            ++_frameStats.nodesDrawn;
             return;
         }
     }
     if (NodePainter::draw(*this, node, nodeToWorld)) {
-        ++_stats.nodesDrawn;
+        ++_frameStats.nodesDrawn;
     }
+}
+
+bool Renderer::culls(const Rect& box, const AffineTransform& nodeToWorld)
+{
+    if (_passes.empty()) {
+        return false;
+    }
+    const Pass& pass = _passes.back();
+    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(box);
+    const PixelBox clip = clipBox(pass);
+    // Pixels are covered by their centres: a box that reaches no centre inside the clip covers none.
+    const bool outside =
+        r.getMaxX() <= static_cast<float>(clip.x) || r.getMinX() >= static_cast<float>(clip.x + clip.w) ||
+        r.getMaxY() <= static_cast<float>(clip.y) || r.getMinY() >= static_cast<float>(clip.y + clip.h);
+    if (outside) {
+        ++_frameStats.nodesCulled;
+    }
+    return outside;
 }
 
 void Renderer::addNodeDrawer(NodeDrawer drawer)
@@ -278,6 +348,7 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
     const AffineTransform m = pass.worldToPixels * nodeToWorld;
     DrawQueue::Vertex* out = _queue->scratch(vertexCount);
     bool tinted = false;
+    DrawQueue::Box bounds{};
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         const Color4B& c = in.color;
@@ -295,6 +366,44 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
                                    premultiplied(in.dark.b, c.a),
                                    255};
         tinted = tinted || in.dark.r != 0 || in.dark.g != 0 || in.dark.b != 0;
+        const float x = out[i].x;
+        const float y = out[i].y;
+        if (i == 0) {
+            bounds = DrawQueue::Box{x, y, x, y};
+        } else {
+            bounds.minX = std::min(bounds.minX, x);
+            bounds.minY = std::min(bounds.minY, y);
+            bounds.maxX = std::max(bounds.maxX, x);
+            bounds.maxY = std::max(bounds.maxY, y);
+        }
+    }
+    const PixelBox clip = clipBox(pass);
+    const AreaBox area{static_cast<float>(clip.x), static_cast<float>(clip.y),
+                       static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h)};
+    if (bounds.maxX <= area.minX || bounds.minX >= area.maxX || bounds.maxY <= area.minY ||
+        bounds.minY >= area.maxY) {
+        // No pixel centre of the clip lies in its box: the device would draw nothing of it.
+        ++_frameStats.drawsDropped;
+        ++_frameStats.offscreenDraws;
+        return;
+    }
+    if (pass.writingMask && pass.stencilLevels <= kMaxStencilLevels) {
+        // The mask's bits can only be set inside this box (and the clip around it).
+        PixelBox& mask = pass.maskBoxes[pass.stencilLevels - 1];
+        const int x0 = std::max(clip.x, static_cast<int>(std::floor(bounds.minX)) - 1);
+        const int y0 = std::max(clip.y, static_cast<int>(std::floor(bounds.minY)) - 1);
+        const int x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(bounds.maxX)) + 1);
+        const int y1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(bounds.maxY)) + 1);
+        if (mask.w <= 0 || mask.h <= 0) {
+            mask = PixelBox{x0, y0, x1 - x0, y1 - y0};
+        } else {
+            const int mx1 = std::max(mask.x + mask.w, x1);
+            const int my1 = std::max(mask.y + mask.h, y1);
+            mask.x = std::min(mask.x, x0);
+            mask.y = std::min(mask.y, y0);
+            mask.w = mx1 - mask.x;
+            mask.h = my1 - mask.y;
+        }
     }
     // Only the frame's first run, unclipped, can leave out what a cover hides: what has
     // reached the device already, or lies outside a clip, is not the cover's to hide.
@@ -305,16 +414,24 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         // Everything drawn so far is hidden. One colour over all of it is what the
         // frame is cleared to, which costs a software rasteriser next to nothing.
         _queue->discard();
+        _frameStats.drawsDropped += _queuedDraws;
+        _queuedDraws = 0;
+        _queuedPixels = 0.0;
         const bool oneColour = std::all_of(out, out + vertexCount, [&](const DrawQueue::Vertex& v) {
             return v.r == out[0].r && v.g == out[0].g && v.b == out[0].b;
         });
         if (!texture && oneColour) {
             _clearColor = Color4B(out[0].r, out[0].g, out[0].b, 255);
+            ++_frameStats.drawsDropped;
             return;
         }
         _clearColor = Color4B(0, 0, 0, 255);
     }
-    _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted);
+    if (_statisticsEnabled) {
+        _queuedPixels += coveredPixels(out, vertexCount, indices, indexCount, bounds, area);
+    }
+    ++_queuedDraws;
+    _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted, bounds);
 }
 
 void Renderer::flush()
@@ -335,6 +452,7 @@ void Renderer::flush()
         glClearColor(_clearColor.r / 255.0f, _clearColor.g / 255.0f, _clearColor.b / 255.0f, 1.0f);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | (pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
+        _frameStats.stencilClears += pass.stencilBits > 0 ? 1 : 0;
         _clearPending = false;
         applyScissor(pass);
         applyStencil(pass);
@@ -345,8 +463,14 @@ void Renderer::flush()
                              pass.flipY ? -1.0f : 1.0f};
     const float threshold = pass.writingMask ? pass.alphaThreshold : 1.0f;
     const DrawQueue::SubmitResult result = _queue->submit(*_programs, toClip, threshold);
-    _stats.drawCalls += result.drawCalls;
-    _stats.triangles += result.triangles;
+    _frameStats.drawCalls += result.drawCalls;
+    _frameStats.triangles += result.triangles;
+    _frameStats.textureBinds += result.textureBinds;
+    _frameStats.blendChanges += result.blendChanges;
+    _frameStats.programChanges += result.programChanges;
+    _frameStats.pixelsDrawn += _queuedPixels;
+    _queuedPixels = 0.0;
+    _queuedDraws = 0;
     pass.submitted = true;
 }
 
@@ -358,13 +482,33 @@ void Renderer::applyPass(const Pass& pass)
     applyStencil(pass);
 }
 
+Renderer::PixelBox Renderer::clipBox(const Pass& pass) const
+{
+    PixelBox box = pass.scissors.empty() ? PixelBox{0, 0, pass.width, pass.height} : pass.scissors.back();
+    // A level being written is not a clip yet; a level the target cannot hold clips nothing.
+    const int finished = pass.writingMask ? pass.stencilLevels - 1 : pass.stencilLevels;
+    const int held = std::min(finished, std::min(pass.stencilBits, kMaxStencilLevels));
+    for (int level = 0; level < held; ++level) {
+        if (pass.stencilInverted & (1u << level)) {
+            continue;
+        }
+        const PixelBox& mask = pass.maskBoxes[level];
+        const int x0 = std::max(box.x, mask.x);
+        const int y0 = std::max(box.y, mask.y);
+        const int x1 = std::min(box.x + box.w, mask.x + mask.w);
+        const int y1 = std::min(box.y + box.h, mask.y + mask.h);
+        box = PixelBox{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return box;
+}
+
 void Renderer::applyScissor(const Pass& pass)
 {
-    if (pass.scissors.empty()) {
+    const PixelBox box = clipBox(pass);
+    if (box.x <= 0 && box.y <= 0 && box.x + box.w >= pass.width && box.y + box.h >= pass.height) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    const PixelBox& box = pass.scissors.back();
     glEnable(GL_SCISSOR_TEST);
     glScissor(box.x, pass.flipY ? box.y : pass.height - box.y - box.h, box.w, box.h);
 }
@@ -453,6 +597,9 @@ bool Renderer::beginStencilMask(float alphaThreshold, bool inverted)
     ++pass.stencilLevels;
     pass.writingMask = true;
     pass.alphaThreshold = alphaThreshold;
+    if (pass.stencilLevels <= kMaxStencilLevels) {
+        pass.maskBoxes[pass.stencilLevels - 1] = PixelBox{};
+    }
     const bool held = pass.stencilLevels <= std::min(pass.stencilBits, kMaxStencilLevels);
     if (held && inverted) {
         pass.stencilInverted |= 1u << (pass.stencilLevels - 1);
@@ -484,14 +631,21 @@ void Renderer::popStencil()
     Pass& pass = _passes.back();
     const int level = pass.stencilLevels;
     if (level <= std::min(pass.stencilBits, kMaxStencilLevels)) {
-        // The level's bit goes back to 0 everywhere, ready for the next mask.
+        // The level's bit goes back to 0 where its mask can have set it, ready for the
+        // next mask; a mask that drew nothing set none.
         const GLuint bit = 1u << (level - 1);
-        glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glStencilMask(bit);
-        glClearStencil(0);
-        glClear(GL_STENCIL_BUFFER_BIT);
+        const PixelBox& mask = pass.maskBoxes[level - 1];
+        if (mask.w > 0 && mask.h > 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(mask.x, pass.flipY ? mask.y : pass.height - mask.y - mask.h, mask.w, mask.h);
+            glStencilMask(bit);
+            glClearStencil(0);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            ++_frameStats.stencilClears;
+        }
         pass.stencilInverted &= ~bit;
+        pass.maskBoxes[level - 1] = PixelBox{};
     }
     --pass.stencilLevels;
     pass.writingMask = false;
@@ -541,6 +695,8 @@ void Renderer::beginTarget(RenderTarget* target, const Rect& worldArea, const Co
     if (bits) {
         glClear(bits);
     }
+    ++_frameStats.targetPasses;
+    _frameStats.stencilClears += pass.stencilBits > 0 ? 1 : 0;
     applyStencil(_passes.back());
 }
 

@@ -4,6 +4,7 @@
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/ScrollView.h"
+#include "engine/scene/Sprite.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,6 +15,28 @@ namespace {
 
 // A batch's vertices are counted in 16 bits.
 constexpr int kMaxBatchVertices = 65535 / 3 * 3;
+
+// Whether a mask shows nothing that can be drawn now: a lone visible sprite (the usual
+// stencil) whose picture lies wholly outside the clip holds everything under its
+// clipping node out of sight.
+bool maskCulled(Renderer& renderer, Node* stencil, const AffineTransform& clipToWorld)
+{
+    auto* sprite = dynamic_cast<Sprite*>(stencil);
+    if (!sprite || !sprite->isVisible() || !sprite->getChildren().empty()) {
+        return false;
+    }
+    const TexQuad& quad = sprite->getQuad();
+    const float minX =
+        std::min({quad.bl.position.x, quad.br.position.x, quad.tl.position.x, quad.tr.position.x});
+    const float minY =
+        std::min({quad.bl.position.y, quad.br.position.y, quad.tl.position.y, quad.tr.position.y});
+    const float maxX =
+        std::max({quad.bl.position.x, quad.br.position.x, quad.tl.position.x, quad.tr.position.x});
+    const float maxY =
+        std::max({quad.bl.position.y, quad.br.position.y, quad.tl.position.y, quad.tr.position.y});
+    return renderer.culls(Rect(minX, minY, maxX - minX, maxY - minY),
+                          clipToWorld * sprite->getNodeToParentTransform());
+}
 
 uint8_t product(uint8_t a, uint8_t b)
 {
@@ -45,6 +68,9 @@ bool drawClippingNode(Renderer& renderer, Node* node, const AffineTransform& nod
     if (!stencil && !clip->isInverted()) {
         return true; // an empty mask shows nothing
     }
+    if (!clip->isInverted() && maskCulled(renderer, stencil, nodeToWorld)) {
+        return true;
+    }
     renderer.beginStencilMask(clip->getAlphaThreshold(), clip->isInverted());
     if (stencil) {
         renderer.drawTree(stencil, nodeToWorld);
@@ -61,6 +87,9 @@ bool drawScrollView(Renderer& renderer, Node* node, const AffineTransform& nodeT
     if (!view || !view->isClippingToBounds()) {
         return false;
     }
+    if (renderer.culls(Rect(Vec2::ZERO, view->getViewSize()), nodeToWorld)) {
+        return true;
+    }
     renderer.pushScissor(Rect(Vec2::ZERO, view->getViewSize()), nodeToWorld);
     renderer.drawSubtree(node, nodeToWorld);
     renderer.popScissor();
@@ -75,6 +104,17 @@ bool drawDrawNode(Renderer& renderer, Node* node, const AffineTransform& nodeToW
     }
     const std::vector<DrawNodeVertex>& triangles = shapes->getTriangles();
     if (triangles.empty()) {
+        return false;
+    }
+    float minX = triangles[0].position.x, minY = triangles[0].position.y;
+    float maxX = minX, maxY = minY;
+    for (const DrawNodeVertex& v : triangles) {
+        minX = std::min(minX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxX = std::max(maxX, v.position.x);
+        maxY = std::max(maxY, v.position.y);
+    }
+    if (renderer.culls(Rect(minX, minY, maxX - minX, maxY - minY), nodeToWorld)) {
         return false;
     }
     const Color3B& tint = shapes->getDisplayedColor();

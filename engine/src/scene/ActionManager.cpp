@@ -46,7 +46,15 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         element->paused = paused;
         target->retain();
         _elements.push_back(element);
-        _byTarget.emplace(target, element);
+        if (_spareEntries.empty()) {
+            _byTarget.emplace(target, element);
+        } else {
+            auto entry = std::move(_spareEntries.back());
+            _spareEntries.pop_back();
+            entry.key() = target;
+            entry.mapped() = element;
+            _byTarget.insert(std::move(entry));
+        }
     }
     action->retain();
     _addedSinceUpdate = true;
@@ -71,6 +79,14 @@ void ActionManager::removeActionAt(Element& element, size_t index)
     action->release();
 }
 
+void ActionManager::keepEntry(const Node* target)
+{
+    auto entry = _byTarget.extract(target);
+    if (!entry.empty()) {
+        _spareEntries.push_back(std::move(entry));
+    }
+}
+
 void ActionManager::settle(Element& element)
 {
     if (element.holes) {
@@ -82,7 +98,7 @@ void ActionManager::settle(Element& element)
         return;
     }
     Node* target = element.target;
-    _byTarget.erase(target);
+    keepEntry(target);
     element.target = nullptr;
     _needsPurge = true;
     // Released last: a target going away may call back into this manager.
@@ -260,7 +276,7 @@ void ActionManager::purgeRemoved()
     for (size_t e = 0; e < _elements.size(); ++e) {
         Element* element = _elements[e];
         if (element->target && element->live == 0) {
-            _byTarget.erase(element->target);
+            keepEntry(element->target);
             _releasing.push_back(element->target);
             element->target = nullptr;
         }

@@ -28,6 +28,30 @@ bool drawsBefore(const Node* a, const Node* b)
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
 
+// The children a lifecycle call walks, as they were when it began (entering or
+// leaving may add or remove children). One stack for every level of the walk, kept
+// for its capacity, so entering and leaving allocate nothing once it has grown.
+std::vector<Node*>& lifecycleStack()
+{
+    static std::vector<Node*> stack;
+    return stack;
+}
+
+// Calls `call(parent, child)` for each child `parent` had when it began.
+template <typename Call> void forEachChildOnce(Node* parent, Call call)
+{
+    std::vector<Node*>& stack = lifecycleStack();
+    const std::vector<Node*>& children = parent->getChildren();
+    const size_t first = stack.size();
+    stack.insert(stack.end(), children.begin(), children.end());
+    const size_t end = stack.size();
+    // Indices: the stack grows under calls that walk deeper.
+    for (size_t i = first; i < end; ++i) {
+        call(parent, stack[i]);
+    }
+    stack.resize(first);
+}
+
 } // namespace
 
 Node::Node() : _orderOfArrival(nextOrderOfArrival()) {}
@@ -313,36 +337,41 @@ void Node::onEnter()
     _running = true;
     sceneGraphChanged();
     resume();
-    // A copy: entering may add or remove children.
-    const std::vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this && !child->_running) {
+    forEachChildOnce(this, [](Node* parent, Node* child) {
+        if (child->_parent == parent && !child->_running) {
             child->onEnter();
         }
-    }
+    });
 }
 
 void Node::onEnterTransitionDidFinish()
 {
-    const std::vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
+    forEachChildOnce(this, [](Node* parent, Node* child) {
+        if (child->_parent == parent) {
             child->onEnterTransitionDidFinish();
         }
-    }
+    });
 }
 
 void Node::onExit()
 {
     _running = false;
     sceneGraphChanged();
-    pause();
-    const std::vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this && child->_running) {
+    // Off the stage everything the node runs is paused. The scheduler needs a paused
+    // mark only for what is scheduled already: whatever the node schedules while it is
+    // not running starts paused anyway, and a mark for every node that leaves would
+    // cost an allocation each, which a scene's teardown pays once per node.
+    Scheduler* scheduler = getScheduler();
+    if (scheduler->hasTarget(this)) {
+        scheduler->pauseTarget(this);
+    }
+    getActionManager()->pauseTarget(this);
+    getEventDispatcher()->pauseEventListenersForTarget(this);
+    forEachChildOnce(this, [](Node* parent, Node* child) {
+        if (child->_parent == parent && child->_running) {
             child->onExit();
         }
-    }
+    });
 }
 
 void Node::cleanup()

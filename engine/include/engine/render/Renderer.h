@@ -57,9 +57,17 @@
 // and either a node's BlendFunc or an exact BlendState (blend modes, separate alpha
 // factors, erase). Draws between two state changes are batched together; scissor,
 // stencil and target changes end a batch run, so they cost a little each.
+//
+// What lies wholly outside the target, the scissor box in force or the box of the
+// stencil mask in force (not inverted) is not drawn: painters ask `culls` with the box
+// a node draws in, and a draw that still arrives wholly outside is dropped. Draws
+// inside a stencil level are scissored to its mask's box as well, and a level is
+// cleared only inside that box: outside it the stencil lets nothing through anyway.
+// What each frame cost is in getFrameStatistics().
 #pragma once
 
 #include "engine/base/Types.h"
+#include "engine/render/FrameStatistics.h"
 #include "engine/resources/Texture2D.h"
 
 #include <cstdint>
@@ -186,6 +194,15 @@ public:
     void addNodeDrawer(NodeDrawer drawer);
     void addSubtreeDrawer(SubtreeDrawer drawer);
 
+    // What the last frame cost (see FrameStatistics); zeros before the first.
+    const FrameStatistics& getFrameStatistics() const { return _lastFrame; }
+    // Off: the pixel areas are not worked out (pixelsDrawn stays 0). On by default.
+    void setFrameStatisticsEnabled(bool enabled) { _statisticsEnabled = enabled; }
+    // Called with each frame's figures as the frame ends, whichever renderer drew it
+    // (benches that run the program's own loop read them here); null: none.
+    using FrameListener = std::function<void(const FrameStatistics& frame)>;
+    static void setFrameListener(FrameListener listener);
+
     // --- for drawers --------------------------------------------------------------
     // Draws `node` and its subtree as the frame walk does, under `parentToWorld`.
     void drawTree(Node* node, const AffineTransform& parentToWorld);
@@ -195,6 +212,10 @@ public:
     void drawSubtree(Node* node, const AffineTransform& nodeToWorld);
     // Draws `node` itself through the drawers, as the walk does.
     void drawNode(Node* node, const AffineTransform& nodeToWorld);
+    // Whether `box` (node space) lies wholly outside what can be drawn now (the target,
+    // the scissor box, the mask box of the stencil level): then the caller leaves the
+    // node out (counted as culled). False outside a frame or target.
+    bool culls(const Rect& box, const AffineTransform& nodeToWorld);
 
     // Triangles of `texture` (null: plain colour), `indices` three to a triangle.
     void drawTriangles(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
@@ -267,6 +288,8 @@ private:
         bool baseClip = false;          // the first box is the pass's own (show all's design area)
         int stencilLevels = 0;
         uint32_t stencilInverted = 0; // bit per level
+        // Per level, the box its mask draws can have touched (empty: none yet).
+        PixelBox maskBoxes[8];
         bool writingMask = false;
         float alphaThreshold = 1.0f;
         int stencilBits = 0;
@@ -293,6 +316,11 @@ private:
     void applyPass(const Pass& pass);
     void applyScissor(const Pass& pass);
     void applyStencil(const Pass& pass);
+    // The box draws are held to now: the target, the scissor box and the mask box of
+    // every finished level that is not inverted.
+    PixelBox clipBox(const Pass& pass) const;
+    // The frame's figures become the last frame's, and the listener hears of them.
+    void endFrameStatistics();
     bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
 
     Mode _mode = Mode::Offscreen;
@@ -314,6 +342,11 @@ private:
     std::vector<NodeDrawer> _drawers;
     std::vector<SubtreeDrawer> _subtreeDrawers;
     RenderStats _stats;
+    FrameStatistics _frameStats; // counted since the last frame ended
+    FrameStatistics _lastFrame;
+    bool _statisticsEnabled = true;
+    double _queuedPixels = 0.0; // of the draws queued and not yet handed over
+    uint32_t _queuedDraws = 0;
 
     std::vector<Pass> _passes; // the current pass is the last
     std::unique_ptr<DrawQueue> _queue;

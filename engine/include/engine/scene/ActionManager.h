@@ -63,11 +63,16 @@ private:
     void removeActionAt(Element& element, size_t index);
     // After removals: lets an element with no action left go, at once outside update.
     void settle(Element& element);
+    // Takes the target's entry out of _byTarget and keeps it for the next target.
+    void keepEntry(const Node* target);
     void purgeRemoved();
 
     Scheduler* _scheduler;           // not owned
     std::vector<Element*> _elements; // in the order targets got their first action
     std::unordered_map<const Node*, Element*> _byTarget;
+    // Entries of _byTarget let go, kept to be filled again: a target that gets an
+    // action again costs no allocation.
+    std::vector<std::unordered_map<const Node*, Element*>::node_type> _spareEntries;
     std::vector<Element*> _spare;  // emptied elements kept for reuse
     std::vector<Node*> _releasing; // scratch of purgeRemoved, kept for its capacity
     bool _updating = false;

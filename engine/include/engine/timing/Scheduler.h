@@ -63,6 +63,8 @@ public:
     void pauseTarget(void* target);
     void resumeTarget(void* target);
     bool isTargetPaused(const void* target) const;
+    // Whether the target has an update or a live timer scheduled.
+    bool hasTarget(const void* target) const;
     // Pauses every target that runs now and returns exactly those, for resumeTargets.
     std::set<void*> pauseAllTargets();
     void resumeTargets(const std::set<void*>& targets);
@@ -80,8 +82,6 @@ public:
 private:
     struct Timer;
     struct UpdateEntry;
-
-    bool hasTarget(const void* target) const;
 
     uint64_t _frame = 0;
     uint64_t _sequence = 0;
