@@ -61,10 +61,10 @@ Scene* GameHabitCharacter::createScene()
     return scene;
 }
 
-Scene* GameHabitCharacter::createSceneFromStage(int firstStage)
+Scene* GameHabitCharacter::createSceneFromStage(int firstStage, StageTable stages)
 {
     Scene* scene = Scene::create();
-    if (GameHabitCharacter* layer = create(firstStage, false)) {
+    if (GameHabitCharacter* layer = create(firstStage, false, stages)) {
         scene->addChild(layer);
     }
     return scene;
@@ -75,9 +75,10 @@ GameHabitCharacter* GameHabitCharacter::create()
     return create(0, true);
 }
 
-GameHabitCharacter* GameHabitCharacter::create(int firstStage, bool withOpening)
+GameHabitCharacter* GameHabitCharacter::create(int firstStage, bool withOpening, StageTable stages)
 {
     auto* layer = new GameHabitCharacter();
+    layer->_stages = stages;
     layer->_firstStage = (firstStage >= 0 && firstStage < kStageCount) ? firstStage : 0;
     layer->_withOpening = withOpening;
     if (!layer->init()) {
@@ -128,10 +129,10 @@ void GameHabitCharacter::initGame()
 {
     stageIndex = _firstStage;
     for (int i = 0; i < kStageCount; ++i) {
-        stageCardCounts[i] = kStages[i].slots;
+        stageCardCounts[i] = _stages[i].slots;
         Layer* holder = Layer::create();
         holder->setPosition(Vec2(visibleSize.width, 0));
-        addChild(holder, kStages[i].holderZ);
+        addChild(holder, _stages[i].holderZ);
         stageHolders[i] = holder;
     }
     stageHolders[stageIndex]->setPosition(Vec2::ZERO);
@@ -147,7 +148,7 @@ void GameHabitCharacter::showStageSlots()
 void GameHabitCharacter::makeBg()
 {
     while (stageIndex >= 0 && stageIndex < kStageCount) {
-        const StageEntry& entry = kStages[stageIndex];
+        const StageEntry& entry = _stages[stageIndex];
         HabitFormat* stage = entry.create ? entry.create(std::string(kHabitFolder) + entry.folder) : nullptr;
         if (stage && stageHolders[stageIndex]) {
             stage->delegate = this;

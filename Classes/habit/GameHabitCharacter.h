@@ -34,14 +34,17 @@ public:
     };
     // The stage table, index 0 to 4.
     static const StageEntry kStages[kStageCount];
+    using StageTable = const StageEntry (&)[kStageCount];
 
     // The habit scene from its opening picture.
     static engine::Scene* createScene();
     // A habit scene whose play begins at once (no opening picture) with stage
     // `firstStage`, the later stages following as usual: how one stage is started alone.
-    static engine::Scene* createSceneFromStage(int firstStage);
+    // `stages` is the table the scene runs; another than kStages (one with a stage left
+    // out, say) outlives the scene.
+    static engine::Scene* createSceneFromStage(int firstStage, StageTable stages = kStages);
     static GameHabitCharacter* create();
-    static GameHabitCharacter* create(int firstStage, bool withOpening);
+    static GameHabitCharacter* create(int firstStage, bool withOpening, StageTable stages = kStages);
 
     bool init() override;
     void gameBegin() override;
@@ -78,4 +81,5 @@ private:
 
     int _firstStage = 0;
     bool _withOpening = true;
+    const StageEntry* _stages = kStages; // not owned
 };

@@ -143,26 +143,33 @@ TEST_F(SequencerTest, ThePicturesOnlyTheFinishedStageShowedAreLetGoOnceItHasGone
     EXPECT_TRUE(cached("habit/game5_5/2/data_item.png"));
 }
 
+// A stage that fails to be made, as when its pictures are not in the pack.
+HabitFormat* noStage(const std::string&)
+{
+    return nullptr;
+}
+
 TEST_F(SequencerTest, StagesThatAreNotThereAreSkippedAndTheEndingFollowsTheLastThatIs)
 {
-    startStage(1);
+    // Eating is not built yet and the last two cannot be made: after face washing the
+    // ending follows.
+    static const GameHabitCharacter::StageEntry stages[GameHabitCharacter::kStageCount] = {
+        GameHabitCharacter::kStages[0],        GameHabitCharacter::kStages[1],
+        {"EatLayer", "3/", nullptr, 2, 6},     {"BrushTeethLayer", "4/", &noStage, 1, 3},
+        {"PoopooLayer", "5/", &noStage, 0, 4},
+    };
+    driver.runScene(GameHabitCharacter::createSceneFromStage(1, stages));
+    grabScene();
     auto* wash = stage<WashFaceLayer>();
     ASSERT_NE(wash, nullptr);
     Layer* holder = scene->stageHolders[1];
     holder->retain();
     driver.clearLog();
     wash->endGame();
-    for (int i = 2; i < 5; ++i) {
-        if (!GameHabitCharacter::kStages[i].create) {
-            EXPECT_EQ(logCount(std::string("stage ") + std::to_string(i) + " (" +
-                               GameHabitCharacter::kStages[i].name + ") is not built yet, skipped"),
-                      1);
-        }
-    }
-    if (scene->stageIndex < 5) {
-        holder->release();
-        GTEST_SKIP() << "a later stage exists: the ending follows it";
-    }
+    EXPECT_EQ(logCount("stage 2 (EatLayer) is not built yet, skipped"), 1);
+    EXPECT_EQ(logCount("stage 3 (BrushTeethLayer) could not be created, skipped"), 1);
+    EXPECT_EQ(logCount("stage 4 (PoopooLayer) could not be created, skipped"), 1);
+    EXPECT_EQ(scene->stageIndex, GameHabitCharacter::kStageCount);
     driver.advance(2.9);
     EXPECT_FALSE(endingOpened());
     driver.advance(0.2);
