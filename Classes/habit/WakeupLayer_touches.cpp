@@ -37,7 +37,9 @@ constexpr float kClockTapSoundDelay = 1.84f;
 const char* const kClockTapped = "2";
 
 constexpr float kTicklePerMove = 0.003f;
-// Float steps of 0.003 from 0.1 fall a hair short of 1 on the 300th move.
+// The 300th float step of 0.003 from 0.1 passes 1 by itself (1.000003): the slack
+// changes no count here. It stays for the same rule as the toilet gauge's, where float
+// frame times do fall a hair short of full, and is far less than one move's share.
 constexpr float kTickleSlack = 1e-4f;
 constexpr float kSmileRest = 4.0f;
 
