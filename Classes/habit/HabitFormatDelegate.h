@@ -11,6 +11,8 @@ class HabitFormat;
 
 class HabitFormatDelegate {
 public:
+    virtual ~HabitFormatDelegate() = default;
+
     // The stage has finished; called once, by HabitFormat::endGame.
     virtual void endFormat(HabitFormat* stage) = 0;
     // The stage awards a card: `frame` from the stage's card sheet (never null), and
