@@ -176,8 +176,8 @@ void WakeupLayer::initEnvironment()
 void WakeupLayer::initGame()
 {
     const float h = winSize.height;
-    gameState = 0;
-    clockState = 0;
+    gameState = kStart;
+    clockState = kClockIdle;
     dragTarget = 0;
     leftCurtainDone = rightCurtainDone = leftWindowDone = rightWindowDone = false;
     clockTappedTime = clockSettleTime = 0.0f;
@@ -253,17 +253,17 @@ void WakeupLayer::update(float dt)
         return;
     }
     switch (gameState) {
-    case 0: {
+    case kStart: {
         const std::string snoring = stageFile(kSleepSound);
         runLater(kSleepDelay, [this, snoring] { playEffectGetId(snoring, true); });
-        gameState = 1;
+        gameState = kOpening;
         break;
     }
-    case 1:
+    case kOpening:
         if (leftWindowDone && rightWindowDone) {
             playEffectLater(kNarrationDelay, "narr_02.mp3");
             awardCard("01.png");
-            gameState = 2;
+            gameState = kAlarm;
             if (!sunlight->isVisible()) {
                 sunlight->setVisible(true);
                 sunlight->setOpacity(0);
@@ -271,25 +271,25 @@ void WakeupLayer::update(float dt)
             }
         }
         break;
-    case 2:
+    case kAlarm:
         updateColckState(dt);
         break;
-    case 3:
+    case kMakingBed:
         if (bedMade) {
             playEffectLater(kNarrationDelay, "narr_04.mp3");
             awardCard("03.png");
-            gameState = 4;
+            gameState = kWaking;
             showGageInterfaceLayer();
         }
         break;
-    case 4:
+    case kWaking:
         if (tickleDone) {
             stopEffectById(effectId);
             runLater(kEndDelay, [this] { endGame(); });
             setStageOver();
             awardCard("04.png");
             playEffect(stageFile(kHappySound), false);
-            gameState = 5;
+            gameState = kFinished;
             if (character) {
                 character->clearTracks();
                 character->setToSetupPose();
@@ -302,7 +302,7 @@ void WakeupLayer::update(float dt)
         break;
     }
 
-    if (gameState >= 2) {
+    if (gameState >= kAlarm) {
         const float top = kRoomHeight - winSize.height;
         const float y = roomLayer->getPositionY();
         if (y < top) {
@@ -315,19 +315,19 @@ void WakeupLayer::update(float dt)
 void WakeupLayer::updateColckState(float dt)
 {
     switch (clockState) {
-    case 0: {
+    case kClockIdle: {
         if (clock->isStandIn()) {
             // A clock that shows nothing cannot be tapped quiet: its ringing is skipped,
             // and the snoring ends as the alarm would have ended it.
             stopEffectById(effectId);
-            clockState = 3;
+            clockState = kClockSettling;
             break;
         }
-        clockState = 1;
+        clockState = kClockAlarm;
         const std::string alarm = stageFile(kAlarmSound);
         // A clock tapped before its alarm begins stays quiet: nothing would stop the loop later.
         runLater(kAlarmDelay, [this, alarm] {
-            if (clockState == 1) {
+            if (clockState == kClockAlarm) {
                 playEffectGetId(alarm, true);
             }
         });
@@ -336,21 +336,21 @@ void WakeupLayer::updateColckState(float dt)
         }
         break;
     }
-    case 2:
+    case kClockSilenced:
         clockTappedTime += dt;
         if (clockTappedTime < kClockTappedSeconds) {
             break;
         }
         clockTappedTime = 0.0f;
-        clockState = 3;
+        clockState = kClockSettling;
         [[fallthrough]];
-    case 3:
+    case kClockSettling:
         clockSettleTime += dt;
         if (clockSettleTime >= kClockSettleSeconds) {
             clockSettleTime = 0.0f;
             playEffectLater(kNarrationDelay, "narr_03.mp3");
             awardCard("02.png");
-            gameState = 3;
+            gameState = kMakingBed;
             if (character) {
                 character->setAnimation(0, kIdle, true);
             }

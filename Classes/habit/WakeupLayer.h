@@ -19,6 +19,11 @@ class SkeletonAnimation;
 
 class WakeupLayer : public HabitFormat {
 public:
+    // States of `gameState`.
+    enum State { kStart = 0, kOpening = 1, kAlarm = 2, kMakingBed = 3, kWaking = 4, kFinished = 5 };
+    // States of `clockState`: not started, ringing, tapped quiet, settling before the card.
+    enum ClockState { kClockIdle = 0, kClockAlarm = 1, kClockSilenced = 2, kClockSettling = 3 };
+
     static WakeupLayer* createLayer(const std::string& path);
     WakeupLayer() = default;
 
@@ -30,7 +35,7 @@ public:
     void updateColckState(float dt);
 
     // --- members, in the order the stage keeps them ---
-    int clockState = 0; // 0 not started, 1 ringing, 2 tapped, 3 settling
+    int clockState = kClockIdle;
     int dragTarget = 0; // 0 none, 1 a tap used, 3/4 left/right curtain, 5/6 left/right window, 7 tickling
     bool leftCurtainDone = false;
     bool rightCurtainDone = false;

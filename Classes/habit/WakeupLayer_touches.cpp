@@ -55,7 +55,7 @@ bool WakeupLayer::onTouchBegan(Touch* touch, Event*)
     touchBeganPos = location;
 
     switch (gameState) {
-    case 1:
+    case kOpening:
         if (!leftCurtainDone && isSpriteTouched(leftCurtain, touch)) {
             dragTarget = kLeftCurtain;
             leftCurtainStartScale = leftCurtain->getScaleX();
@@ -70,10 +70,10 @@ bool WakeupLayer::onTouchBegan(Touch* touch, Event*)
             rightCurtainStartScale = rightCurtain->getScaleX();
         }
         break;
-    case 2:
-        if (clockState == 1 && clock &&
+    case kAlarm:
+        if (clockState == kClockAlarm && clock &&
             clock->getBoundingBox().containsPoint(location - roomLayer->getPosition())) {
-            clockState = 2;
+            clockState = kClockSilenced;
             dragTarget = kTapUsed;
             clock->setAnimation(0, kClockTapped, false);
             clock->addAnimation(0, kClockTapped, false);
@@ -81,12 +81,12 @@ bool WakeupLayer::onTouchBegan(Touch* touch, Event*)
             playOnceThenIdle("2", false);
         }
         break;
-    case 3:
+    case kMakingBed:
         if (isSpriteTouched(bedPictures[0], touch)) {
             advanceBed();
         }
         break;
-    case 4:
+    case kWaking:
         if (isSpriteTouched(bedPictures[0], touch)) {
             dragTarget = kTickling;
         }
@@ -177,7 +177,7 @@ void WakeupLayer::dragCurtain(bool left, float shrink)
 
 void WakeupLayer::tickle(Touch* touch)
 {
-    if (gameState != 4 || !isSpriteTouched(bedPictures[0], touch)) {
+    if (gameState != kWaking || !isSpriteTouched(bedPictures[0], touch)) {
         return;
     }
     tickleProgress += kTicklePerMove;

@@ -148,7 +148,7 @@ void WashFaceLayer::initEnvironment()
 
 void WashFaceLayer::initGame()
 {
-    gameState = 0;
+    gameState = kStart;
     wetDone = false;
     wetness = 0.0f;
     soapInHand = false;
@@ -209,20 +209,20 @@ void WashFaceLayer::update(float)
         return;
     }
     int splashHeight = 0;
-    if (gameState == 1) {
+    if (gameState == kWetting) {
         splashHeight = std::rand() % kWetSplashSpread + kWetSplashLow;
-    } else if (gameState == 3) {
+    } else if (gameState == kRinsing) {
         splashHeight = static_cast<int>(kRinseSplashHeight);
     }
     createWaterDrops(kDropFrame, splashHeight, kDropSpeed);
     updateWaterDrops();
 
     switch (gameState) {
-    case 0:
-        gameState = 1;
+    case kStart:
+        gameState = kWetting;
         playCharacter("1");
         break;
-    case 1:
+    case kWetting:
         if (sleepSoundId != -1) {
             stopEffectById(sleepSoundId);
             sleepSoundId = -1;
@@ -235,11 +235,11 @@ void WashFaceLayer::update(float)
             stopEffectById(showerSoundId);
             playEffectLater(kNarrationDelay, "narr_02.mp3");
             awardCard("1.png");
-            gameState = 2;
+            gameState = kLathering;
             playAniamtion(soap, "Pulse");
         }
         break;
-    case 2:
+    case kLathering:
         if (!latherDone) {
             break;
         }
@@ -253,9 +253,9 @@ void WashFaceLayer::update(float)
         loopSoundPending = true;
         playEffectLater(kNarrationDelay, "narr_03.mp3");
         awardCard("2.png");
-        gameState = 3;
+        gameState = kRinsing;
         [[fallthrough]];
-    case 3:
+    case kRinsing:
         if (bubbleCount == 0) {
             if (showerOn) {
                 stopUsingShower();
@@ -264,11 +264,11 @@ void WashFaceLayer::update(float)
             stopEffectById(effectId);
             playEffectLater(kNarrationDelay, "narr_04.mp3");
             awardCard("3.png");
-            gameState = 4;
+            gameState = kDrying;
             playAniamtion(towel, "Pulse");
         }
         break;
-    case 4:
+    case kDrying:
         if (wetness == 0.0f) {
             towel->stopAllActions();
             towel->setScale(1.0f);
@@ -277,11 +277,11 @@ void WashFaceLayer::update(float)
             stopEffectById(effectId);
             playEffectLater(kHappyDelay, "snd_happy.mp3");
             awardCard("4.png");
-            gameState = 5;
+            gameState = kFinished;
             playCharacter("10");
         }
         break;
-    case 5:
+    case kFinished:
         unscheduleUpdate();
         runLater(kEndDelay, [this] { endGame(); });
         break;

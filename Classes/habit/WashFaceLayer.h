@@ -18,6 +18,9 @@ class SkeletonAnimation;
 
 class WashFaceLayer : public HabitGameScene_WashType_2 {
 public:
+    // States of `gameState`.
+    enum State { kStart = 0, kWetting = 1, kLathering = 2, kRinsing = 3, kDrying = 4, kFinished = 5 };
+
     static WashFaceLayer* createLayer(const std::string& path);
     WashFaceLayer() = default;
 

@@ -25,7 +25,7 @@ bool WashFaceLayer::onTouchBegan(Touch* touch, Event*)
     const Vec2 location = touch->getLocation();
     showTouchEffect(location);
     switch (gameState) {
-    case 1:
+    case kWetting:
         if (!showerOn) {
             stopEffectById(showerSoundId);
             showerSoundId = startLoop("snd_water.mp3");
@@ -33,20 +33,20 @@ bool WashFaceLayer::onTouchBegan(Touch* touch, Event*)
             playCharacter("2");
         }
         break;
-    case 2:
+    case kLathering:
         soapInHand = true;
         soap->setVisible(false);
         soapInHandPicture->setVisible(true);
         soapInHandPicture->setPosition(location);
         break;
-    case 3:
+    case kRinsing:
         if (!showerOn) {
             effectId = startLoop("snd_water.mp3");
             startUsingShower(touch);
             playCharacter("6");
         }
         break;
-    case 4:
+    case kDrying:
         towelInHand = true;
         towel->setVisible(false);
         towelInHandPicture->setVisible(true);
@@ -62,13 +62,13 @@ void WashFaceLayer::onTouchMoved(Touch* touch, Event*)
 {
     const Vec2 location = touch->getLocation();
     switch (gameState) {
-    case 1:
-    case 3:
+    case kWetting:
+    case kRinsing:
         if (showerOn) {
             useShower(touch);
         }
         break;
-    case 2:
+    case kLathering:
         if (!soapInHand) {
             break;
         }
@@ -88,7 +88,7 @@ void WashFaceLayer::onTouchMoved(Touch* touch, Event*)
             }
         }
         break;
-    case 4:
+    case kDrying:
         if (towelInHand) {
             towelInHandPicture->setPosition(location);
             if (wetness > 0.0f) {
@@ -104,14 +104,14 @@ void WashFaceLayer::onTouchMoved(Touch* touch, Event*)
 void WashFaceLayer::onTouchEnded(Touch*, Event*)
 {
     switch (gameState) {
-    case 1:
+    case kWetting:
         if (showerOn) {
             stopEffectById(showerSoundId);
             stopUsingShower();
             playCharacter("3");
         }
         break;
-    case 2:
+    case kLathering:
         if (soapInHand) {
             stopEffectById(effectId);
             loopSoundPending = true;
@@ -119,14 +119,14 @@ void WashFaceLayer::onTouchEnded(Touch*, Event*)
             playCharacter("5");
         }
         break;
-    case 3:
+    case kRinsing:
         if (showerOn) {
             stopEffectById(effectId);
             stopUsingShower();
             playCharacter("7");
         }
         break;
-    case 4:
+    case kDrying:
         if (towelInHand) {
             stopEffectById(effectId);
             loopSoundPending = true;
