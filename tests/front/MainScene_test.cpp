@@ -84,6 +84,11 @@ TEST_F(MainSceneTest, WithoutANetworkTheNoticeComesAtOnceWithoutOverlayOrRequest
     EXPECT_EQ(notice->kind, POPUP_NETWORK_ERROR);
     EXPECT_EQ(notice->getLocalZOrder(), 190);
     EXPECT_EQ(title->stage(), MainScene::Stage::NetworkError);
+    // The notice ends the app from its own button: no quit dialog opens beneath it.
+    driver.backKey();
+    driver.backKey();
+    EXPECT_EQ(title->getChildByTag(MainScene::kQuitTag), nullptr);
+    EXPECT_EQ(title->getChildByTag(MainScene::kNetworkErrorTag), notice);
     settle(0.2);
     EXPECT_EQ(server.count(), 0u);
     // Korean is marked at every creation, and the title music plays.
@@ -123,6 +128,9 @@ TEST_F(MainSceneTest, AnInactiveServiceStopsAtTheMaintenanceNoticeWithNoHeaderAn
     EXPECT_EQ(title->titleMenu->getChildByTag(MainScene::kOptionsButtonTag), nullptr);
     EXPECT_EQ(eventPopup(title), nullptr);
     EXPECT_TRUE(title->isFirstBuild);
+    driver.backKey();
+    EXPECT_EQ(title->getChildByTag(MainScene::kQuitTag), nullptr);
+    EXPECT_EQ(childOf<CommonPopup>(title), notice);
     settle(0.3);
     EXPECT_TRUE(bodiesAt(CommonRPC::kShowPath).empty());
     EXPECT_TRUE(bodiesAt(CommonRPC::kEventPath).empty());
