@@ -376,15 +376,17 @@ int DesktopApp::run()
         const bool post = request.getRequestType() == engine::HttpRequest::Type::POST;
         events.request(post ? "POST" : "GET", request.getUrl(),
                        std::string(request.getRequestData(), request.getRequestDataSize()));
+        // A report nobody waits for still counts: were the run to race past it, the
+        // end of the run would cancel it before the server heard it.
         engine::HttpRequest::ResponseCallback heard = request.getResponseCallback();
-        if (heard) {
-            ++*awaited;
-            request.setResponseCallback(
-                [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
-                    --*awaited;
+        ++*awaited;
+        request.setResponseCallback(
+            [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
+                --*awaited;
+                if (heard) {
                     heard(client, response);
-                });
-        }
+                }
+            });
     });
 
     AppDelegate app;
