@@ -12,12 +12,17 @@
 #include "render/GLPrograms.h"
 #include "render/SceneDrawers.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -72,10 +77,39 @@ void askForGLES()
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
 }
 
+// The EGL display SDL's offscreen contexts live on, once one was made current.
+EGLDisplay keptDisplay = EGL_NO_DISPLAY;
+
+// Holds one more reference on the GL driver, so that terminating the display does
+// not unmap it: what it still holds at exit stays reachable, as while it was loaded.
+int keepDriverMapped(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+    }
+    return 0;
+}
+
+// At the end of the process, before the leak checker looks: the display is
+// terminated, so the GL driver joins its worker threads (llvmpipe keeps a pool of
+// them per screen, one or two per core) instead of leaving them running while the
+// process exits, where the leak checker's tracer stops and scans every thread.
+void releaseGL()
+{
+    if (keptDisplay == EGL_NO_DISPLAY) {
+        return;
+    }
+    dl_iterate_phdr(keepDriverMapped, nullptr);
+    eglMakeCurrent(keptDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(keptDisplay);
+    eglReleaseThread();
+}
+
 // Once a renderer has opened, SDL video and its GL library stay loaded until the
 // process ends. Reopening is then cheap, and the GL driver's own bookkeeping stays
 // mapped and reachable: unloaded at every close, it would be reported as leaked by
-// leak checkers at exit, hiding real leaks among the driver's.
+// leak checkers at exit, hiding real leaks among the driver's. Only its threads are
+// stopped at exit (releaseGL).
 void keepGLLoaded()
 {
     static bool kept = false;
@@ -88,6 +122,7 @@ void keepGLLoaded()
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         log("Renderer: no OpenGL ES library (%s)", SDL_GetError());
     }
+    std::atexit(releaseGL);
 }
 
 std::string glString(GLenum name)
@@ -213,6 +248,7 @@ bool Renderer::openOffscreenContext()
         log("Renderer: no offscreen OpenGL ES 2.0 context: %s", SDL_GetError());
         return false;
     }
+    keptDisplay = eglGetCurrentDisplay();
     _ownFrame = true;
     return true;
 }
