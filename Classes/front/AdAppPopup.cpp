@@ -1,6 +1,7 @@
 #include "front/AdAppPopup.h"
 
 #include "app/HostBridge.h"
+#include "app/HostLink.h"
 #include "app/Util.h"
 #include "front/FrontRpc.h"
 #include "front/PopupCover.h"
@@ -124,7 +125,9 @@ void AdAppPopup::moveAppStore(const std::string& package)
                               reportPackage);
     // The engine waits for the return from the store only when the host goes there:
     // paused without it, nothing would ever resume the title.
-    if (HostBridge::get()->has(HostBridge::Method::moveAppStoreJNI)) {
+    if (!HostLink::checkPackageName(package, "promotion package")) {
+        // Refused, and logged: the store stays shut.
+    } else if (HostBridge::get()->has(HostBridge::Method::moveAppStoreJNI)) {
         Director::getInstance()->pause();
         util->move_app(package);
     } else {

@@ -1,5 +1,6 @@
 #include "front/EventAppPopup.h"
 
+#include "app/HostLink.h"
 #include "app/Util.h"
 #include "front/FrontRpc.h"
 #include "front/PopupCover.h"
@@ -118,6 +119,8 @@ void EventAppPopup::menuButtonCallback(Ref* sender)
 void EventAppPopup::moveEventPage(const std::string& link)
 {
     Util* util = Util::getInstance();
-    util->moveEventWebView(link);
+    if (HostLink::checkWebAddress(link, "event link")) {
+        util->moveEventWebView(link);
+    }
     frontRpc()->setEventAction(util->getPackageID(), util->getOS(), util->getLanguage(), "click", eventName);
 }

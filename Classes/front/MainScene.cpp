@@ -4,6 +4,7 @@
 
 #include "app/AppConfig.h"
 #include "app/HostBridge.h"
+#include "app/HostLink.h"
 #include "app/MyMenuItem.h"
 #include "app/ScaleMenuItem.h"
 #include "app/ScenePointers.h"
@@ -245,12 +246,16 @@ void MainScene::callbackHeaderButtons(Ref* sender)
     Util* util = Util::getInstance();
     switch (item->getTag()) {
     case kMoreAppsTag:
-        util->move_app(util->morePackage);
+        if (HostLink::checkPackageName(util->morePackage, "more-apps package")) {
+            util->move_app(util->morePackage);
+        }
         frontRpc()->setUserAction("click", util->getPackageID(), util->getOS(), util->getLanguage(), 1, 0, 0,
                                   0, util->morePackage);
         break;
     case kVideoChannelTag:
-        HostBridge::get()->moveYoutubeJni(util->youtubeLink);
+        if (HostLink::checkWebAddress(util->youtubeLink, "video-channel link")) {
+            HostBridge::get()->moveYoutubeJni(util->youtubeLink);
+        }
         break;
     case kOptionsButtonTag: {
         OptionPopup* options = OptionPopup::create(CATEGORY_TWO, [this](int index) {

@@ -4,8 +4,8 @@
 // forced-update dialog, or builds its header (more-apps icon, video-channel icon,
 // options button) and runs the event popups one after another, then the promotion
 // popup. It answers the back key (closing the topmost popup, or asking whether to
-// quit), the host's on-resume call and taps on the character; the start button fades
-// to black and goes on to the puzzle scene.
+// quit; nothing while a notice or the update dialog is up), the host's on-resume call and taps on the
+// character; the start button fades to black and goes on to the puzzle scene.
 //
 // Ownership: `createScene` puts the layer alone in a new scene, which owns it; the
 // process-wide `mainScene` names it while it lives and is cleared when it goes.

@@ -202,6 +202,11 @@ void MainScene::onKeyReleased(EventKeyboard::KeyCode keyCode, Event*)
     if (isUpdateRequired || keyCode != EventKeyboard::KeyCode::KEY_BACK) {
         return;
     }
+    // A notice ends the app from its own button; a quit dialog opened beneath it could
+    // never be reached, and each further back key would stack another.
+    if (_stage == Stage::NetworkError || _stage == Stage::Maintenance) {
+        return;
+    }
     if (Node* event = getChildByTag(kEventTag)) {
         event->removeFromParentAndCleanup(true);
         dropFirstEvent();

@@ -105,6 +105,15 @@ std::string Config::get(const std::string& key) const
     return found == _values.end() ? std::string() : found->second;
 }
 
+std::string Config::keyList() const
+{
+    std::string list;
+    for (const auto& entry : _values) {
+        list += (list.empty() ? "" : ", ") + entry.first;
+    }
+    return list;
+}
+
 std::string Config::toJson() const
 {
     rapidjson::StringBuffer buffer;

@@ -44,6 +44,8 @@ public:
     bool has(const std::string& key) const { return _values.count(key) != 0; }
     void set(const std::string& key, const std::string& value) { _values[key] = value; }
     const std::map<std::string, std::string>& values() const { return _values; }
+    // The keys, in byte order, separated by ", ".
+    std::string keyList() const;
 
     // Every value as one JSON object of texts, keys in byte order.
     std::string toJson() const;

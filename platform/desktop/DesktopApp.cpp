@@ -7,6 +7,7 @@
 #include "desktop/DesktopHost.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/EventLog.h"
+#include "desktop/Folders.h"
 #include "desktop/MixerAudioBackend.h"
 #include "desktop/SceneDirectory.h"
 #include "desktop/ScriptRunner.h"
@@ -35,8 +36,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <strings.h>
 #include <unistd.h>
 
@@ -84,8 +83,6 @@ std::unique_ptr<demo::DemoServer> connectServer(const Options& options, Config* 
     return server;
 }
 
-namespace fs = std::filesystem;
-
 // Lives until the process ends: the exit hook and the log sink write to it after
 // run() has returned, while static objects are destroyed.
 EventLog& processEventLog()
@@ -107,6 +104,13 @@ int fail(int code, const std::string& message)
     return code;
 }
 
+// Said whatever --quiet asks: the player must know, though the game goes on.
+void warn(const std::string& message)
+{
+    std::fprintf(stderr, "story: %s\n", message.c_str());
+    processEventLog().logLine("story: " + message);
+}
+
 // Why no window opened, and what to run instead: a machine without a display still
 // plays the story offscreen.
 std::string noWindowMessage()
@@ -121,118 +125,6 @@ std::string noWindowMessage()
                "    ./run --headless --seconds 30 --shot-at 5:story.png\n"
                "(--help lists the options)";
     return message;
-}
-
-std::string withSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    return path;
-}
-
-// The generated pack, where the build puts it: build/assets/ next to build/platform/desktop/story.
-std::string defaultAssetFolder()
-{
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "assets/";
-    }
-    return withSlash((program.parent_path() / ".." / ".." / "assets").lexically_normal().string());
-}
-
-std::string defaultWritableFolder()
-{
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') {
-        return withSlash(dataHome) + "storygame/";
-    }
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') {
-        return withSlash(home) + ".local/share/storygame/";
-    }
-    return "/tmp/storygame-" + std::to_string(getuid()) + "/";
-}
-
-// Relative folders are taken from the working directory now, whatever changes it later.
-std::string absoluteFolder(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return withSlash(error ? path : absolute.lexically_normal().string());
-}
-
-bool isDirectory(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
-
-// A folder of one run's own, removed with all it holds when the run ends.
-class ScratchFolder {
-public:
-    ScratchFolder() = default;
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder()
-    {
-        if (!_path.empty()) {
-            std::error_code error;
-            fs::remove_all(_path, error);
-        }
-    }
-
-    bool make(const std::string& prefix, std::string* error)
-    {
-        std::error_code tempError;
-        const fs::path temp = fs::temp_directory_path(tempError);
-        std::string pattern = ((tempError ? fs::path("/tmp") : temp) / (prefix + "XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) {
-            *error = "cannot make a folder of its own in " + pattern + ": " + std::strerror(errno);
-            return false;
-        }
-        _path = withSlash(pattern);
-        return true;
-    }
-
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
-
-// Points the file utilities at the asset and writable folders. Folders that were asked
-// for must be usable; the defaults may be missing, with a log line.
-bool setUpFolders(const Options& options, std::string* assets, std::string* writable, std::string* error)
-{
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    if (!options.assets.empty()) {
-        *assets = absoluteFolder(options.assets);
-        if (!isDirectory(*assets)) {
-            *error = "the asset folder '" + *assets + "' does not exist";
-            return false;
-        }
-    } else {
-        *assets = defaultAssetFolder();
-        if (!isDirectory(*assets)) {
-            engine::log("story: no asset pack at %s (build the 'assets' target, or give --assets)",
-                        assets->c_str());
-        }
-    }
-    files->setSearchPaths({*assets});
-
-    *writable = options.writable.empty() ? defaultWritableFolder() : absoluteFolder(options.writable);
-    if (!files->createDirectory(*writable)) {
-        if (!options.writable.empty()) {
-            *error = "cannot create the writable folder '" + *writable + "'";
-            return false;
-        }
-        engine::log("story: cannot create the writable folder %s; settings will not be kept",
-                    writable->c_str());
-    }
-    files->setWritablePath(*writable);
-    return true;
 }
 
 // A window needs a screen; SDL's offscreen and dummy video drivers have none.
@@ -378,29 +270,30 @@ int DesktopApp::run()
         }
     }
 
-    // An autoplayed story plays a first start of its own, whatever a game played by hand
-    // left in the per-user folder (the sound switched off, the consent given), unless a
-    // folder is asked for.
-    ScratchFolder scratch;
-    if (_options.autoplay && _options.writable.empty()) {
-        if (!scratch.make("storygame-autoplay-", &error)) {
-            return fail(2, error);
-        }
-        _options.writable = scratch.path();
-    }
-    std::string assets;
-    std::string writable;
-    if (!setUpFolders(_options, &assets, &writable, &error)) {
+    Folders folders;
+    if (!folders.setUp(_options, &error)) {
         return fail(2, error);
     }
+    const std::string& assets = folders.assets;
+    const std::string& writable = folders.writable;
 
     Config config = Config::loadFromAssets();
     for (const auto& [key, value] : _options.configValues) {
+        if (!config.has(key)) {
+            return fail(2,
+                        "--config: config.json has no key \"" + key + "\" (it has " + config.keyList() + ")");
+        }
         config.set(key, value);
     }
     if (_options.printConfig) {
         std::printf("%s\n", config.toJson().c_str());
         return 0;
+    }
+    if (!folders.hasFirstAssets(&error)) {
+        return fail(2, error);
+    }
+    if (!folders.writeProblem.empty()) {
+        warn(folders.writeProblem);
     }
     const std::unique_ptr<demo::DemoServer> demoServer = connectServer(_options, &config);
     for (const auto& [key, value] : config.values()) {
@@ -427,15 +320,17 @@ int DesktopApp::run()
         const bool post = request.getRequestType() == engine::HttpRequest::Type::POST;
         events.request(post ? "POST" : "GET", request.getUrl(),
                        std::string(request.getRequestData(), request.getRequestDataSize()));
+        // A report nobody waits for still counts: were the run to race past it, the
+        // end of the run would cancel it before the server heard it.
         engine::HttpRequest::ResponseCallback heard = request.getResponseCallback();
-        if (heard) {
-            ++*awaited;
-            request.setResponseCallback(
-                [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
-                    --*awaited;
+        ++*awaited;
+        request.setResponseCallback(
+            [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
+                --*awaited;
+                if (heard) {
                     heard(client, response);
-                });
-        }
+                }
+            });
     });
 
     AppDelegate app;

@@ -2,6 +2,8 @@
 
 #include "desktop/EventLog.h"
 
+#include "app/HostLink.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -101,6 +103,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             if (value.empty()) {
                 return bad("needs a value");
+            }
+            if (name == "--server" && !HostLink::isWebAddress(value)) {
+                return bad("needs an http or https address");
             }
             std::string* target = name == "--assets"     ? &result.assets
                                   : name == "--writable" ? &result.writable

@@ -1,6 +1,7 @@
 // The command line of the `story` program. Every option takes its value as the next
 // argument or after "=" ("--seed 7", "--seed=7"). Parsing never exits: it returns
-// false with the reason, and the caller prints the usage and exits with code 2.
+// false with the reason, and the caller prints it, points to --help and exits with
+// code 2.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,9 @@ struct Options {
     std::vector<ShotRequest> shots; // --shot-at S:FILE, in order
     // A missing file, sprite frame or animation ends the run with code 1.
     bool strict = false;
-    bool autoplay = false;    // play the whole story by itself
-    int loops = 1;            // --loops N: stories the autoplayer plays
-    std::string gallery;      // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
+    bool autoplay = false; // play the whole story by itself
+    int loops = 1;         // --loops N: stories the autoplayer plays
+    std::string gallery;   // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
     // Headless: draw every frame offscreen, as a window would (for measuring).
     bool drawEveryFrame = false;
     bool quiet = false;
@@ -51,7 +52,9 @@ struct Options {
 };
 
 // `args` without the program name. False, with the reason in `error`, for an unknown
-// option, a missing or malformed value, or --frames together with --seconds.
+// option, a missing or malformed value (a --server that is not an http or https
+// address), or --frames together with --seconds. The --config keys are checked
+// against config.json when the run reads it.
 bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 // The help text.

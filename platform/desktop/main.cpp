@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     desktop::Options options;
     std::string error;
     if (!desktop::parseOptions(args, &options, &error)) {
-        std::fprintf(stderr, "story: %s\n%s", error.c_str(), desktop::usageText(program).c_str());
+        // Only the error and where to look: the whole usage would scroll it away.
+        std::fprintf(stderr, "story: %s\n(%s --help lists the options)\n", error.c_str(), program.c_str());
         return 2;
     }
     if (options.help) {

@@ -86,6 +86,8 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason)
         {{"--config", "noequals"}, "KEY=VALUE"},
         {{"--config", "=v"}, "KEY=VALUE"},
         {{"--assets="}, "needs a value"},
+        {{"--server", "notaurl"}, "--server needs an http or https address, not \"notaurl\""},
+        {{"--server=javascript:alert(1)"}, "http or https address"},
         {{"--offline=yes"}, "takes no value"},
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--autoplay", "--loops", "0"}, "whole number from 1 to 1000"},

@@ -1,6 +1,7 @@
 // The real `story` program, run as a child process on scripts, read back through its
 // event log.
 #include "app/SettingsKeys.h"
+#include "desktop/Folders.h"
 #include "desktop/SceneDirectory.h"
 #include "support/ChildProcess.h"
 #include "support/game/GameDriver.h"
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,11 @@ protected:
         std::filesystem::create_directories(assets);
         std::ofstream(assets + "config.json")
             << R"({"initServer": "http://127.0.0.1:9", "note": "test pack"})";
+        // A pack of only what the program checks for; the game logs every other file as missing.
+        for (const std::string& name : desktop::Folders::firstAssets()) {
+            std::filesystem::create_directories(std::filesystem::path(assets + name).parent_path());
+            std::filesystem::copy_file(testing_support::TestDriver::defaultAssetRoot() + name, assets + name);
+        }
     }
     void writeScript(const std::string& text) { std::ofstream(folder + "s.jsonl") << text; }
 
@@ -288,16 +296,108 @@ TEST_F(StoryProgramTest, WithoutADisplayTheWindowRunSaysSoAndOffersTheHeadlessCo
     EXPECT_NE(run.err.find("./run --headless"), std::string::npos) << run.err;
 }
 
-TEST_F(StoryProgramTest, ABadOptionPrintsTheUsageAndEndsWithCodeTwo)
+TEST_F(StoryProgramTest, ABadOptionPrintsTheErrorAndWhereTheHelpIsAndEndsWithCodeTwo)
 {
     const StoryRun run = spawn({STORY_EXECUTABLE, "--headless", "--frames", "10", "--seconds", "1"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("cannot be given together"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "story: --frames and --seconds cannot be given together\n(" STORY_EXECUTABLE
+                       " --help lists the options)\n");
 
     const StoryRun help = spawn({STORY_EXECUTABLE, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+}
+
+TEST_F(StoryProgramTest, AServerThatIsNoWebAddressAndAKeyConfigJsonLacksAreRefusedWithCodeTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"--server", "notaurl"}, {"--server needs an http or https address, not \"notaurl\""}},
+        {{"--server", "file:///etc/passwd"}, {"--server needs an http or https address"}},
+        {{"--config", "bogus=1"},
+         {"config.json has no key \"bogus\"", "cdnBase, initServer, note, privacyPageEnglish"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> argv = {STORY_EXECUTABLE, "--headless", "--assets",
+                                         assets,           "--writable", driver.writablePath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const StoryRun run = spawn(argv);
+        EXPECT_EQ(run.exitCode, 2);
+        for (const std::string& part : c.said) {
+            EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        }
+    }
+}
+
+TEST_F(StoryProgramTest, AnAssetFolderWithoutTheGamesFirstAssetsIsNamedAndEndsTheRunWithCodeTwo)
+{
+    // An empty folder, and the folder above the pack.
+    std::filesystem::create_directory(folder + "empty");
+    for (const std::string& wrong : {folder + "empty/", folder}) {
+        SCOPED_TRACE(wrong);
+        const StoryRun run = spawn({STORY_EXECUTABLE, "--headless", "--assets", wrong, "--writable",
+                                    driver.writablePath(), "--events", folder + "e.jsonl"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the asset folder '" + wrong +
+                               "' was read, but the game's first assets are not there"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("main_img.plist"), std::string::npos) << run.err;
+        EXPECT_EQ(run.find("scene"), nullptr);
+    }
+    // The configuration can still be asked about.
+    std::filesystem::remove_all(assets + "common");
+    EXPECT_EQ(story({"--print-config", "--quiet"}, driver.writablePath()).exitCode, 0);
+}
+
+// Runs `argv` as nobody when this is root, whose rights a chmod does not take away;
+// nothing when that cannot be done here.
+std::optional<std::vector<std::string>> withoutRoot(std::vector<std::string> argv)
+{
+    if (geteuid() != 0) {
+        return argv;
+    }
+    const char* setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) {
+        return std::nullopt;
+    }
+    argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return argv;
+}
+
+TEST_F(StoryProgramTest, AWritableFolderThatCannotBeWrittenIsSaidOnceAndTheSettingsThereAreStillRead)
+{
+    driver.settings()->setBoolForKey(SettingsKeys::kIsCheckPrivacy, true);
+    driver.settings()->flush();
+    engine::UserDefault::destroyInstance();
+    const std::string sealed = folder + "sealed/";
+    std::filesystem::create_directory(sealed);
+    std::filesystem::copy_file(driver.writablePath() + engine::UserDefault::kFileName,
+                               sealed + engine::UserDefault::kFileName);
+    namespace fs = std::filesystem;
+    fs::permissions(sealed, fs::perms(0555));
+    // The program reads the pack and writes its event log as whoever it runs as.
+    fs::permissions(folder, fs::perms(0777));
+    const auto argv =
+        withoutRoot({STORY_EXECUTABLE, "--headless", "--assets", assets, "--writable", sealed, "--server",
+                     "http://127.0.0.1:9", "--events", folder + "e.jsonl", "--frames", "70", "--quiet"});
+    if (!argv) {
+        GTEST_SKIP() << "cannot run without root's rights here";
+    }
+    const StoryRun run = spawn(*argv);
+    fs::permissions(sealed, fs::perms(0755));
+    expectCleanExit(run, 1.167);
+    const std::string said = "story: the writable folder '" + sealed +
+                             "' cannot be written (Permission denied): the settings there are read, but "
+                             "changes will not be kept";
+    EXPECT_EQ(run.err, said + "\n");
+    EXPECT_NE(run.find("log", "line", said), nullptr);
+    // The consent given before is read: the logo goes on to the title.
+    EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene@0", "MainScene@1"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(sealed), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoryProgramTest, WithoutANamedServerADemoServerOnLoopbackStandsInForTheMakers)

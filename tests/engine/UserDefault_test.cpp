@@ -463,9 +463,12 @@ TEST_F(UserDefaultTest, WithoutWriteRightsWritesStayPendingAndTheLogNamesTheFirs
     UserDefault::destroyInstance();
     fs::create_directory(_dir / "closed");
     fs::create_directory(_dir / "open");
+    fs::create_directory(_dir / "sealed");
     fs::copy_file(dbPath(), _dir / "open" / UserDefault::kFileName);
+    fs::copy_file(dbPath(), _dir / "sealed" / UserDefault::kFileName);
     fs::permissions(_dir, fs::perms(0755));
     fs::permissions(_dir / "closed", fs::perms(0555));
+    fs::permissions(_dir / "sealed", fs::perms(0555));
     fs::permissions(_dir / "open", fs::perms(0777));
     fs::permissions(_dir / "open" / UserDefault::kFileName, fs::perms(0444));
 
@@ -483,7 +486,20 @@ TEST_F(UserDefaultTest, WithoutWriteRightsWritesStayPendingAndTheLogNamesTheFirs
     };
     const std::optional<std::string> closed = runUnprivileged(attempt("closed"));
     const std::optional<std::string> readOnly = runUnprivileged(attempt("open"));
-    if (!closed || !readOnly) {
+    // A store in a folder that cannot be written: SQLite can make no log file beside it.
+    const std::optional<std::string> sealed = runUnprivileged([this] {
+        FileUtils::getInstance()->setWritablePath((_dir / "sealed").string());
+        _storeLog.clear();
+        UserDefault* store = UserDefault::getInstance();
+        const int stored = store->getIntegerForKey("popup_index", -1);
+        store->setIntegerForKey("popup_index", 2);
+        const int seen = store->getIntegerForKey("popup_index", -1);
+        const bool flushed = store->flush();
+        return std::to_string(stored) + " " + std::to_string(seen) +
+               (store->isReadOnly() ? " read-only" : "") + (flushed ? " flushed " : " not flushed ") +
+               (_storeLog.empty() ? std::string() : _storeLog[0]);
+    });
+    if (!closed || !readOnly || !sealed) {
         GTEST_SKIP() << "cannot run without write rights here";
     }
     // An unopenable store drops its writes; the log names why, not a later retry's error.
@@ -491,6 +507,12 @@ TEST_F(UserDefaultTest, WithoutWriteRightsWritesStayPendingAndTheLogNamesTheFirs
     EXPECT_NE(closed->find("Permission denied"), std::string::npos) << *closed;
     EXPECT_EQ(closed->find("No such file"), std::string::npos) << *closed;
     EXPECT_EQ(readOnly->rfind("2 not flushed ", 0), 0u) << *readOnly;
+    EXPECT_EQ(sealed->rfind("1 2 read-only not flushed ", 0), 0u) << *sealed;
+    EXPECT_NE(sealed->find("changes will not be kept"), std::string::npos) << *sealed;
+    EXPECT_EQ(std::distance(fs::directory_iterator(_dir / "sealed"), fs::directory_iterator()), 1);
+    fs::permissions(_dir / "sealed", fs::perms(0755));
+    FileUtils::getInstance()->setWritablePath((_dir / "sealed").string());
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("popup_index", -1), 1);
     EXPECT_EQ(fs::status(_dir / "open" / UserDefault::kFileName).permissions() & fs::perms::owner_write,
               fs::perms::none);
 }

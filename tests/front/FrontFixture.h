@@ -69,6 +69,7 @@ public:
 struct Event {
     std::string key, name, button, picture;
     double interval = 3600000.0;
+    std::string link{}; // empty: http://event.test/<key>
 };
 struct Promotion {
     std::string package, text, picture;
@@ -80,6 +81,8 @@ struct Reply {
     int versionCode = 1;
     std::string moreIcon = "more_icon.png";
     std::string youtubeIcon = "youtube_icon.png";
+    std::string videoLink = "http://video.test/channel";
+    std::string morePackage = "test.more";
     std::vector<Event> events;
     std::vector<Promotion> promotions;
     int popupPeriod = 1;
@@ -104,12 +107,12 @@ struct Reply {
         out.EndObject();
         out.Key("youtube_info");
         out.StartObject();
-        put("link", "http://video.test/channel");
+        put("link", videoLink);
         put("img", images + youtubeIcon);
         out.EndObject();
         out.Key("more_info");
         out.StartObject();
-        put("package", "test.more");
+        put("package", morePackage);
         put("icon", images + moreIcon);
         out.EndObject();
         out.Key("event_info");
@@ -120,7 +123,7 @@ struct Reply {
             put("event_name", e.name);
             out.Key("interval");
             out.Double(e.interval);
-            put("event_link", "http://event.test/" + e.key);
+            put("event_link", e.link.empty() ? "http://event.test/" + e.key : e.link);
             put("img_url", images + e.picture);
             put("btn_text", e.button);
             out.Key("fix_date");

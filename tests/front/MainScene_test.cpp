@@ -84,6 +84,11 @@ TEST_F(MainSceneTest, WithoutANetworkTheNoticeComesAtOnceWithoutOverlayOrRequest
     EXPECT_EQ(notice->kind, POPUP_NETWORK_ERROR);
     EXPECT_EQ(notice->getLocalZOrder(), 190);
     EXPECT_EQ(title->stage(), MainScene::Stage::NetworkError);
+    // The notice ends the app from its own button: no quit dialog opens beneath it.
+    driver.backKey();
+    driver.backKey();
+    EXPECT_EQ(title->getChildByTag(MainScene::kQuitTag), nullptr);
+    EXPECT_EQ(title->getChildByTag(MainScene::kNetworkErrorTag), notice);
     settle(0.2);
     EXPECT_EQ(server.count(), 0u);
     // Korean is marked at every creation, and the title music plays.
@@ -123,6 +128,9 @@ TEST_F(MainSceneTest, AnInactiveServiceStopsAtTheMaintenanceNoticeWithNoHeaderAn
     EXPECT_EQ(title->titleMenu->getChildByTag(MainScene::kOptionsButtonTag), nullptr);
     EXPECT_EQ(eventPopup(title), nullptr);
     EXPECT_TRUE(title->isFirstBuild);
+    driver.backKey();
+    EXPECT_EQ(title->getChildByTag(MainScene::kQuitTag), nullptr);
+    EXPECT_EQ(childOf<CommonPopup>(title), notice);
     settle(0.3);
     EXPECT_TRUE(bodiesAt(CommonRPC::kShowPath).empty());
     EXPECT_TRUE(bodiesAt(CommonRPC::kEventPath).empty());
@@ -514,6 +522,63 @@ TEST_F(MainSceneTest, TheStoreButtonPausesTheEngineOnlyWhenTheHostOpensTheStore)
         Director::getInstance()->resume();
     }
     EXPECT_EQ(frontHost.calls, std::vector<std::string>{"moveAppStoreJNI test.colors"});
+}
+
+TEST_F(MainSceneTest, ServerLinksThatAreNotWebAddressesAndBadPackageNamesNeverReachTheHostYetTapsAreReported)
+{
+    const std::string links[] = {
+        "javascript:alert(document.cookie)",
+        "file:///data/data/org.storygame/shared_prefs/settings.xml",
+        "content://com.android.contacts/contacts",
+        "intent://scan/#Intent;scheme=zxing;package=com.google.zxing;end",
+        "http:/event.test/1",
+        "not a link at all",
+    };
+    Reply r = twoEventsThreePromotions();
+    r.morePackage = "test..more";
+    r.promotions[0].package = "9lives.colors";
+    serve(r, usualPictures());
+    MainScene* title = nullptr;
+    int clicks = 0;
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        // A key of its own, so the event hidden by the last tap is listed again.
+        reply.events = {{std::to_string(++clicks), "spring", "Look", "event_1.png", 3600000.0, link}};
+        reply.videoLink = link;
+        title = openTitle();
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(eventPopup(title), nullptr);
+        press(eventPopup(title)->buttonMenu, EventAppPopup::kActionTag);
+        EXPECT_EQ(eventPopup(title), nullptr);
+        tapNode(title->titleMenu->getChildByTag(MainScene::kVideoChannelTag));
+        EXPECT_TRUE(driver.logContains("HostLink: dropped the event link \"" + link + "\""));
+        EXPECT_TRUE(driver.logContains("HostLink: dropped the video-channel link \"" + link + "\""));
+        EXPECT_TRUE(pumpUntil([&] {
+            const std::vector<std::string> events = bodiesAt(CommonRPC::kEventPath);
+            return std::count_if(events.begin(), events.end(), [](const std::string& body) {
+                       return contains(body, "type=click");
+                   }) == clicks;
+        }));
+    }
+    EXPECT_TRUE(frontHost.calls.empty()) << frontHost.calls.front();
+
+    // The return from the page that never opened brings the promotion.
+    tapNode(title->titleMenu->getChildByTag(MainScene::kMoreAppsTag));
+    nativeOnResumeCallback();
+    driver.advance(0.4);
+    ASSERT_NE(promotion(title), nullptr);
+    press(promotion(title)->buttonMenu, AdAppPopup::kStoreTag);
+    EXPECT_EQ(promotion(title), nullptr);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    EXPECT_TRUE(driver.logContains("HostLink: dropped the more-apps package \"test..more\""));
+    EXPECT_TRUE(driver.logContains("HostLink: dropped the promotion package \"9lives.colors\""));
+    EXPECT_TRUE(frontHost.calls.empty()) << frontHost.calls.front();
+    waitForReports(2, CommonRPC::kClickPath);
+    const std::vector<std::string> taps = bodiesAt(CommonRPC::kClickPath);
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(std::count_if(taps.begin(), taps.end(),
+                            [](const std::string& body) { return contains(body, "9lives.colors"); }),
+              1);
 }
 
 TEST_F(MainSceneTest, PopupsOfEmptyListsAreNeverMade)

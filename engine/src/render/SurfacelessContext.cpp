@@ -5,10 +5,39 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace engine {
 namespace {
+
+// The surfaceless display the process initialised; it stays up while the process runs
+// (contexts share it), and is terminated at exit.
+EGLDisplay openedDisplay = EGL_NO_DISPLAY;
+
+// Holds one more reference on the GL driver, so that terminating the display does not
+// unmap it: what it still holds at exit stays reachable, as while it was loaded.
+int keepDriverMapped(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+    }
+    return 0;
+}
+
+// At the end of the process, before the leak checker looks: the display is terminated,
+// so the GL driver joins its worker threads (llvmpipe keeps a pool of them, one or two
+// per core) instead of leaving them running while the process exits, where the leak
+// checker's tracer stops and scans every thread.
+void terminateDisplayAtExit()
+{
+    dl_iterate_phdr(keepDriverMapped, nullptr);
+    eglMakeCurrent(openedDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(openedDisplay);
+    eglReleaseThread();
+}
 
 bool hasExtension(const char* list, const char* name)
 {
@@ -123,6 +152,10 @@ std::unique_ptr<SurfacelessContext> SurfacelessContext::open(int surfaceWidth, i
         log("SurfacelessContext: cannot initialise the surfaceless EGL display (0x%04x)", eglGetError());
         return nullptr;
     }
+    if (openedDisplay == EGL_NO_DISPLAY) {
+        openedDisplay = display;
+        std::atexit(terminateDisplayAtExit);
+    }
     std::unique_ptr<SurfacelessContext> context(new SurfacelessContext());
     context->_display = display;
     if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") ||
@@ -172,7 +205,8 @@ SurfacelessContext::~SurfacelessContext()
     if (_surface) {
         eglDestroySurface(_display, _surface);
     }
-    // The display stays initialised: other contexts of the process may share it.
+    // The display stays initialised: other contexts of the process may share it. It is
+    // terminated at exit.
 }
 
 bool SurfacelessContext::makeCurrent()

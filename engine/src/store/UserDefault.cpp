@@ -240,6 +240,9 @@ bool UserDefault::commitPending()
     if (_pending->values.empty()) {
         return true;
     }
+    if (_readOnly) {
+        return false; // said once, at the open
+    }
     auto failed = [&](const char* action, int rc) {
         logFailure(action, rc);
         // Whatever SQLite kept of the transaction goes; the writes stay pending.

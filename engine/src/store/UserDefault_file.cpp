@@ -82,6 +82,26 @@ std::string firstOpenError(const std::string& path)
     return "";
 }
 
+// An SQLite URI naming `path`: every byte but the plain ones percent-encoded, so a
+// "?" or "#" in a folder name stays part of the path instead of starting parameters.
+std::string fileUri(const std::string& path, const char* parameters)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '.' || c == '_' || c == '-') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?" + parameters;
+}
+
 // The integrity check reports one problem per line; the log takes one line per event.
 std::string oneLine(std::string_view text)
 {
@@ -116,6 +136,20 @@ void UserDefault::open()
             _path.c_str(), reason.c_str(), movedTo.c_str());
         result = tryOpen(reason);
     }
+    if (result == OpenResult::kUnavailable && pathExists(_path)) {
+        // Its values are still worth reading where nothing can be written beside it.
+        for (const Access access : {Access::kReadOnly, Access::kImmutable}) {
+            close();
+            std::string ignored;
+            if (tryOpen(ignored, access) == OpenResult::kOk) {
+                _readOnly = true;
+                log("UserDefault: cannot open '%s' for writing: %s; opened it read-only: its values are "
+                    "read, changes will not be kept",
+                    _path.c_str(), reason.c_str());
+                return;
+            }
+        }
+    }
     if (result != OpenResult::kOk) {
         close();
         log("UserDefault: cannot open '%s': %s; using defaults, writes are dropped", _path.c_str(),
@@ -123,7 +157,7 @@ void UserDefault::open()
     }
 }
 
-UserDefault::OpenResult UserDefault::tryOpen(std::string& reason)
+UserDefault::OpenResult UserDefault::tryOpen(std::string& reason, Access access)
 {
     auto fail = [&](int code) {
         reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
@@ -136,7 +170,12 @@ UserDefault::OpenResult UserDefault::tryOpen(std::string& reason)
         return meansUnreadableContents(code) ? OpenResult::kUnreadable : OpenResult::kUnavailable;
     };
 
-    int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        access == Access::kReadWrite
+            ? sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            : sqlite3_open_v2(
+                  fileUri(_path, access == Access::kImmutable ? "mode=ro&immutable=1" : "mode=ro").c_str(),
+                  &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
@@ -163,8 +202,10 @@ UserDefault::OpenResult UserDefault::tryOpen(std::string& reason)
         return fail(rc);
     }
 
+    // A store opened for reading leaves the file as it is.
     for (const char* sql : kSetupSql) {
-        if ((rc = sqlite3_exec(_db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        if (access == Access::kReadWrite &&
+            (rc = sqlite3_exec(_db, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
             return fail(rc);
         }
     }

@@ -10,7 +10,11 @@
 //
 // How it fails: it never throws and never stops the app. A database that cannot be
 // opened (no writable directory, no permission) gives the defaults and drops writes,
-// with one log line naming the file and the reason of the first failed attempt. A
+// with one log line naming the file and the reason of the first failed attempt. One
+// that exists but cannot be opened for writing (a folder that cannot be written, where
+// SQLite cannot make its log files) is opened read-only, with one log line saying its
+// changes will not be kept: its values are read, writes stay pending in memory (reads
+// see them) and every flush returns false. A
 // failing commit logs one line until a flush succeeds again. A file that is not a readable
 // database is renamed to "UserDefault.sqlite.corrupt-<time>-<n>" (never deleted or
 // overwritten), logged once, and the store starts empty. Main thread only.
@@ -68,6 +72,8 @@ public:
 
     // False when the database could not be opened: reads give defaults, writes drop.
     bool isAvailable() const { return _db != nullptr; }
+    // True when it could only be opened for reading: nothing written is kept.
+    bool isReadOnly() const { return _readOnly; }
     // The database file this instance opened (or tried to open).
     const std::string& getFilePath() const { return _path; }
 
@@ -88,6 +94,9 @@ public:
 
 private:
     enum class OpenResult { kOk, kUnreadable, kUnavailable };
+    // Read-only opens take no write lock; an immutable one also needs no -shm file,
+    // which a folder that cannot be written cannot take.
+    enum class Access { kReadWrite, kReadOnly, kImmutable };
 
     explicit UserDefault(std::string path);
     ~UserDefault();
@@ -95,7 +104,7 @@ private:
     void open();
     // flush without its observer: true when nothing is left pending.
     bool commitPending();
-    OpenResult tryOpen(std::string& reason);
+    OpenResult tryOpen(std::string& reason, Access access = Access::kReadWrite);
     void close();
     bool moveAside(std::string& movedTo, std::string& error);
 
@@ -120,6 +129,7 @@ private:
     // One line until the next successful flush: a store whose disk is full would
     // otherwise log on every write.
     bool _failureLogged = false;
+    bool _readOnly = false;
 };
 
 } // namespace engine
