@@ -21,6 +21,8 @@
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 
+#include <memory>
+
 namespace engine {
 class Event;
 class Menu;
@@ -97,4 +99,7 @@ private:
     [[noreturn]] static void endProcess();
 
     Stage _stage = Stage::Checking;
+    // The init reply's callback lives in the process-wide RPC client and may come after
+    // this scene has gone: it holds a weak reference to this and asks it first.
+    std::shared_ptr<char> _alive = std::make_shared<char>();
 };

@@ -69,7 +69,11 @@ void MainScene::requestInfo()
     }
     _stage = Stage::Waiting;
     showLoading();
-    frontRpc()->startNetwork([this](bool ok) { onInitReply(ok); });
+    frontRpc()->startNetwork([this, alive = std::weak_ptr<char>(_alive)](bool ok) {
+        if (!alive.expired()) {
+            onInitReply(ok);
+        }
+    });
 }
 
 void MainScene::onInitReply(bool ok)

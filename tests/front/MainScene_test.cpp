@@ -14,10 +14,13 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/Scene.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <future>
 
 using namespace engine;
 using namespace fronttest;
@@ -112,6 +115,49 @@ TEST_F(MainSceneTest, TheOverlayCoversTheTitleWhileTheReplyIsAwaitedAndAFailedEx
     ASSERT_TRUE(pumpUntil([title] { return title->getChildByTag(MainScene::kLoadingTag) == nullptr; }));
     EXPECT_NE(title->getChildByTag(MainScene::kNetworkErrorTag), nullptr);
     EXPECT_FALSE(title->isFirstBuild);
+}
+
+TEST_F(MainSceneTest, AnInitReplyThatComesAfterTheTitleHasGoneReachesNothing)
+{
+    // The server holds its answer until the title scene is gone.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    // Whatever fails below, the server's thread is let go before the server stops.
+    struct LetGo {
+        std::promise<void>& answer;
+        bool given = false;
+        void now()
+        {
+            given = true;
+            answer.set_value();
+        }
+        ~LetGo()
+        {
+            if (!given) {
+                answer.set_value();
+            }
+        }
+    } letGo{answer};
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    server.server.Post(CommonRPC::kInitPath,
+                       [answered, asked](const httplib::Request&, httplib::Response& res) {
+                           *asked = true;
+                           answered.wait();
+                           res.set_content("{}", "application/json");
+                       });
+    startServer();
+    driver.runScene(MainScene::createScene());
+    ASSERT_NE(mainScene, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return asked->load(); }, 3.0));
+    driver.runScene(Scene::create());
+    driver.advance(0.1);
+    ASSERT_EQ(mainScene, nullptr);
+
+    letGo.now();
+    EXPECT_TRUE(pumpUntil([&] { return driver.logContains("RPC_RESULT"); }, 3.0));
+    driver.advance(0.1);
+    EXPECT_EQ(mainScene, nullptr);
+    EXPECT_EQ(driver.runningScene()->getChildrenCount(), 0u);
 }
 
 TEST_F(MainSceneTest, AnInactiveServiceStopsAtTheMaintenanceNoticeWithNoHeaderAndNoShowReport)
