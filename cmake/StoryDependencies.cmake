@@ -184,11 +184,11 @@ story_try_system(system)
 if(system)
   find_package(PkgConfig QUIET)
   if(PKG_CONFIG_FOUND)
-    pkg_check_modules(STORY_MINIZIP QUIET IMPORTED_TARGET GLOBAL minizip)
+    pkg_check_modules(MINIZIP QUIET IMPORTED_TARGET GLOBAL minizip)
   endif()
 endif()
-if(STORY_MINIZIP_FOUND)
-  add_library(minizip::minizip ALIAS PkgConfig::STORY_MINIZIP)
+if(MINIZIP_FOUND)
+  add_library(minizip::minizip ALIAS PkgConfig::MINIZIP)
 else()
   story_pin_source(zlib zlib_source)
   story_build_pin(minizip ${CMAKE_CURRENT_LIST_DIR}/minizip FROM_PIN zlib -DSTORY_MINIZIP_SOURCE=${zlib_source}/contrib/minizip)
@@ -197,6 +197,8 @@ else()
   set_target_properties(minizip::minizip PROPERTIES IMPORTED_LOCATION ${STORY_MINIZIP_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${STORY_DEPS_PREFIX}/include/minizip
     INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+  # The name the demo server's build still links.
+  add_library(PkgConfig::MINIZIP ALIAS minizip::minizip)
 endif()
 
 # pugixml (its own package file gives pugixml::pugixml either way).
@@ -208,6 +210,10 @@ if(NOT pugixml_FOUND)
   story_pin_source(pugixml pugixml_source)
   story_build_pin(pugixml ${pugixml_source} -DPUGIXML_BUILD_TESTS=OFF)
   find_package(pugixml REQUIRED CONFIG NO_DEFAULT_PATH PATHS ${STORY_DEPS_PREFIX})
+endif()
+if(NOT TARGET PkgConfig::PUGIXML)
+  # The name the asset generator's build still links.
+  add_library(PkgConfig::PUGIXML ALIAS pugixml::pugixml)
 endif()
 
 # RapidJSON: headers only. Debian's package file names the folder, no target.
@@ -221,6 +227,8 @@ else()
   story_pin_source(rapidjson rapidjson_source)
   set(rapidjson_include ${rapidjson_source}/include)
 endif()
+# The folder, for the parts of the tree that still add it by hand.
+set(RAPIDJSON_INCLUDE_DIRS ${rapidjson_include})
 add_library(RapidJSON::RapidJSON INTERFACE IMPORTED GLOBAL)
 set_target_properties(RapidJSON::RapidJSON PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${rapidjson_include}")
 
