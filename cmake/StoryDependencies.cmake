@@ -94,7 +94,8 @@ function(story_build_pin pin source_dir)
     list(JOIN CMAKE_FIND_ROOT_PATH "\\;" roots)
     list(APPEND args "-DCMAKE_FIND_ROOT_PATH=${roots}")
   endif()
-  string(SHA256 stamp "${sha};${source_dir};${args}")
+  # The compiler's flags come from the toolchain file too, which a build may change.
+  string(SHA256 stamp "${sha};${source_dir};${args};${CMAKE_C_FLAGS};${CMAKE_CXX_FLAGS}")
   if(EXISTS ${build_dir}/story-installed)
     file(READ ${build_dir}/story-installed installed)
     if(installed STREQUAL stamp)
@@ -108,6 +109,8 @@ function(story_build_pin pin source_dir)
   file(MAKE_DIRECTORY ${build_dir})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} -G ${CMAKE_GENERATOR} ${args}
+    # Some configure checks leave their objects in the working folder.
+    WORKING_DIRECTORY ${build_dir}
     OUTPUT_FILE ${build_dir}.log ERROR_FILE ${build_dir}.log RESULT_VARIABLE failed)
   if(NOT failed)
     execute_process(

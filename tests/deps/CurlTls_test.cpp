@@ -12,9 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,58 +59,31 @@ bool makeAuthorityAndServer(const std::string& dir, const std::string& name)
                ".key -CAcreateserial -days 2 -out " + server + ".pem -extfile " + server + ".ext");
 }
 
-// A loopback port nobody listens on now; s_server takes it a moment later.
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-bool accepts(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
-
-// openssl s_server answering every GET with its status page until stopped. Its
-// output is a pipe it does not flush, so readiness is a connection that succeeds.
+// openssl s_server answering every GET with its status page until stopped. It takes a
+// port of its own and names it in its output ("ACCEPT 127.0.0.1:PORT"), which it
+// flushes; the output goes to a file, read until the line is there.
 class TlsServer {
 public:
     TlsServer(const std::string& cert, const std::string& key, const std::string& log)
     {
-        const int port = freePort();
-        const std::string accept = "127.0.0.1:" + std::to_string(port);
         _pid = fork();
         if (_pid == 0) {
             std::freopen(log.c_str(), "w", stdout);
-            std::freopen(log.c_str(), "a", stderr);
-            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+            std::freopen((log + ".err").c_str(), "w", stderr);
+            execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert.c_str(), "-key",
                    key.c_str(), "-www", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // A probe connection is one s_server shrugs off; give it ten seconds to listen.
-        for (int tries = 0; _pid > 0 && tries < 200; ++tries) {
-            if (accepts(port)) {
-                _port = port;
-                break;
-            }
+        for (int tries = 0; _pid > 0 && tries < 200 && _port == 0; ++tries) {
             usleep(50 * 1000);
+            std::ifstream in(log);
+            std::string word, address;
+            while (in >> word) {
+                if (word == "ACCEPT" && in >> address && address.rfind(':') != std::string::npos) {
+                    _port = std::atoi(address.c_str() + address.rfind(':') + 1);
+                    break;
+                }
+            }
         }
     }
     ~TlsServer()
