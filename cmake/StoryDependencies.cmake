@@ -10,7 +10,8 @@
 # <build>/_deps/prefix, once per pin and set of options, and found there. The source of
 # a pin comes from FETCHCONTENT_SOURCE_DIR_<NAME> when set (STORY_SOURCES_DIR sets it
 # for every pin whose folder is there, as tools/fetch-sources unpacks them), otherwise
-# from its pinned address, checked against its hash.
+# from its pinned address, checked against its hash. zlib is the system's wherever
+# there is one (the NDK's sysroot has it), even with STORY_DEPS_FROM_SOURCE.
 include_guard(GLOBAL)
 include(FetchContent)
 # Files unpacked from a downloaded archive get the time of unpacking, so a new pin
@@ -84,6 +85,14 @@ function(story_build_pin pin source_dir)
     -DBUILD_SHARED_LIBS=OFF
     -DBUILD_TESTING=OFF
     ${build_UNPARSED_ARGUMENTS})
+  # A toolchain file named relative to the build or the source folder, as CMake takes it.
+  if(CMAKE_TOOLCHAIN_FILE AND NOT IS_ABSOLUTE "${CMAKE_TOOLCHAIN_FILE}")
+    if(EXISTS ${CMAKE_BINARY_DIR}/${CMAKE_TOOLCHAIN_FILE})
+      set(CMAKE_TOOLCHAIN_FILE ${CMAKE_BINARY_DIR}/${CMAKE_TOOLCHAIN_FILE})
+    else()
+      set(CMAKE_TOOLCHAIN_FILE ${CMAKE_SOURCE_DIR}/${CMAKE_TOOLCHAIN_FILE})
+    endif()
+  endif()
   foreach(var CMAKE_TOOLCHAIN_FILE CMAKE_C_COMPILER CMAKE_CXX_COMPILER ANDROID_ABI ANDROID_PLATFORM
               ANDROID_STL CMAKE_SYSROOT CMAKE_MAKE_PROGRAM STORY_CROSS_SYSROOT)
     if(${var})
