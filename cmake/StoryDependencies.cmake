@@ -273,11 +273,13 @@ if(system)
 endif()
 if(NOT FREETYPE_FOUND)
   story_pin_source(freetype freetype_source)
-  # Fonts are plain TrueType files of the asset pack: no compressed or colour fonts,
-  # no shaping, so none of FreeType's optional libraries.
-  story_build_pin(freetype ${freetype_source} -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+  # Fonts are plain TrueType files of the asset pack: no colour fonts, no shaping.
+  # zlib is the one already linked: without it FreeType compiles in a copy of its own
+  # whose symbols clash with the real library's.
+  story_build_pin(freetype ${freetype_source} -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
   find_package(Freetype REQUIRED)
+  set_property(TARGET Freetype::Freetype APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 endif()
 
 # GoogleTest and cpp-httplib, for the tests only.

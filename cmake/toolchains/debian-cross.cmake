@@ -8,8 +8,8 @@
 # pkg-config files the engine asks for. Nothing else of the target's is found: every
 # other library comes from its pinned source.
 #
-# Programs built here run under qemu-user with the cross compiler's C library
-# (CMAKE_CROSSCOMPILING_EMULATOR), so ctest and test discovery run them as they are.
+# Programs built here run under qemu-user (CMAKE_CROSSCOMPILING_EMULATOR), so ctest and
+# test discovery run them as they are.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${STORY_CROSS_PROCESSOR})
 set(CMAKE_C_COMPILER ${STORY_CROSS_TRIPLE}-gcc)
@@ -63,7 +63,15 @@ string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,-rpath-link,${story_multiarch
 set(ENV{PKG_CONFIG_LIBDIR} ${story_root}/usr/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${STORY_CROSS_QEMU} -L ${story_libc})
+# The loader and the C library must be one build: with the target's multiarch C library
+# installed (the runtime packages above pull it in) the programs run on those alone,
+# since the cross compiler's loader would pick the multiarch libc.so.6 through the
+# loader cache; without it, on the cross compiler's own copy.
+if(EXISTS ${story_multiarch}/libc.so.6)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STORY_CROSS_QEMU})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STORY_CROSS_QEMU} -L ${story_libc})
+endif()
 # What the tests' environment adds under emulation (tests/CMakeLists.txt).
 if(NOT DEFINED STORY_EMULATOR_ENVIRONMENT)
   set(STORY_EMULATOR_ENVIRONMENT "")
