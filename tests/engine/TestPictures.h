@@ -8,8 +8,8 @@
 #include "engine/resources/Texture2D.h"
 #include "engine/resources/TextureCache.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include "engine/resources/PngWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,19 +60,18 @@ inline std::vector<int> sampleQuad(const engine::Texture2D* texture, const engin
 // positions can be read back.
 inline void writeGradientPng(const std::filesystem::path& path, int w, int h)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(s, nullptr);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
         for (int x = 0; x < w; ++x) {
-            row[x * 4 + 0] = static_cast<Uint8>(x);
-            row[x * 4 + 1] = static_cast<Uint8>(y);
-            row[x * 4 + 2] = 200;
-            row[x * 4 + 3] = 255;
+            unsigned char* p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<unsigned char>(x);
+            p[1] = static_cast<unsigned char>(y);
+            p[2] = 200;
+            p[3] = 255;
         }
     }
-    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-    SDL_FreeSurface(s);
+    std::string error;
+    ASSERT_TRUE(engine::PngWriter::write(path.string(), pixels.data(), w, h, &error)) << error;
 }
 
 // A fresh temporary folder as the only search path, the log lines and missing assets

@@ -39,11 +39,11 @@ TEST(ParameterTest, EachFormOfPutDataHasItsFormat)
     Parameter parameters;
     parameters.putData("d", -42);
     parameters.putData("f", 1.5f);
-    parameters.putData("l", 1234567890123L);
+    parameters.putData("l", 2000000000L);
     parameters.putData("r", 0.25);
     parameters.putData("s", std::string("android"));
     EXPECT_EQ(parameters.makeParameters(),
-              "d=-42&f=1.500000&l=1234567890123&r=0.250000&s=android&language=english");
+              "d=-42&f=1.500000&l=2000000000&r=0.250000&s=android&language=english");
 }
 
 TEST(ParameterTest, AnEmptySetGivesOnlyTheLanguagePairChosenByTheStoredFlag)

@@ -1,0 +1,20 @@
+# story_pin(NAME VERSION v DEBIAN package version URL url SHA256 hash) records one
+# pinned archive. In script mode with STORY_PRINT_PINS set (tools/fetch-sources) it
+# prints one line per pin instead: name version package debian-version url sha256.
+function(story_pin name)
+  cmake_parse_arguments(PARSE_ARGV 1 pin "" "VERSION;URL;SHA256" "DEBIAN")
+  list(LENGTH pin_DEBIAN debian_fields)
+  if(NOT pin_VERSION OR NOT pin_URL OR NOT pin_SHA256 OR NOT debian_fields EQUAL 2)
+    message(FATAL_ERROR "story_pin(${name}): VERSION, DEBIAN <package> <version>, URL and SHA256 are all needed")
+  endif()
+  list(GET pin_DEBIAN 0 package)
+  list(GET pin_DEBIAN 1 debian_version)
+  if(CMAKE_SCRIPT_MODE_FILE AND STORY_PRINT_PINS)
+    message(NOTICE "${name} ${pin_VERSION} ${package} ${debian_version} ${pin_URL} ${pin_SHA256}")
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY STORY_PINS ${name})
+  set_property(GLOBAL PROPERTY STORY_PIN_${name}_VERSION ${pin_VERSION})
+  set_property(GLOBAL PROPERTY STORY_PIN_${name}_URL ${pin_URL})
+  set_property(GLOBAL PROPERTY STORY_PIN_${name}_SHA256 ${pin_SHA256})
+endfunction()
