@@ -63,16 +63,17 @@ string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,-rpath-link,${story_multiarch
 set(ENV{PKG_CONFIG_LIBDIR} ${story_root}/usr/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
+# What every program run under emulation gets in its environment (the target's own
+# choices, such as its GL driver, come first). A death test forks without running its
+# program again: qemu-user cannot start a target program by itself (no binfmt handler
+# is registered on a build machine).
+list(APPEND STORY_EMULATOR_ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
 # The loader and the C library must be one build: with the target's multiarch C library
 # installed (the runtime packages above pull it in) the programs run on those alone,
 # since the cross compiler's loader would pick the multiarch libc.so.6 through the
 # loader cache; without it, on the cross compiler's own copy.
 if(EXISTS ${story_multiarch}/libc.so.6)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STORY_CROSS_QEMU})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${STORY_EMULATOR_ENVIRONMENT} ${STORY_CROSS_QEMU})
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STORY_CROSS_QEMU} -L ${story_libc})
-endif()
-# What the tests' environment adds under emulation (tests/CMakeLists.txt).
-if(NOT DEFINED STORY_EMULATOR_ENVIRONMENT)
-  set(STORY_EMULATOR_ENVIRONMENT "")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${STORY_EMULATOR_ENVIRONMENT} ${STORY_CROSS_QEMU} -L ${story_libc})
 endif()

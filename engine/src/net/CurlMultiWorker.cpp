@@ -5,7 +5,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -44,6 +46,42 @@ bool hasHttpScheme(const std::string& url)
         }
     }
     return false;
+}
+
+std::string refusedRedirect(CURL* easy, CURLcode result)
+{
+    if (result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_URL_MALFORMAT) {
+        return "";
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) {
+        return "";
+    }
+    // The Location of the last answer that had one: a follow that failed may already
+    // count as a request of its own, with no answer.
+    curl_header* location = nullptr;
+    for (int request = 0; request <= kMaxRedirects + 1; ++request) {
+        curl_header* found = nullptr;
+        if (curl_easy_header(easy, "Location", 0, CURLH_HEADER, request, &found) == CURLHE_OK && found) {
+            location = found;
+        }
+    }
+    if (!location || !location->value) {
+        return "";
+    }
+    const std::string to = location->value;
+    if (hasHttpScheme(to)) {
+        return "";
+    }
+    const size_t colon = to.find(':');
+    const bool named =
+        colon != std::string::npos && colon > 0 &&
+        std::all_of(to.begin(), to.begin() + static_cast<long>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    return "redirected to " + (named ? "a " + to.substr(0, colon) + ":" : std::string("a non-web")) +
+           " address, which is not followed";
 }
 
 CURL* newHttpTransfer(const std::string& url, long connectTimeoutSeconds, char* errorBuffer,

@@ -29,6 +29,12 @@ bool hasHttpScheme(const std::string& url);
 CURL* newHttpTransfer(const std::string& url, long connectTimeoutSeconds, char* errorBuffer,
                       curl_write_callback write, void* user);
 
+// A transfer that ended on a redirect to an address that is not http or https: the
+// scheme it was sent to, in a reason that names it ("redirected to a file: address").
+// libcurl says "unsupported protocol" when built with that protocol and "bad URL" when
+// built for http only, as a phone's is; both are this one refusal. Empty otherwise.
+std::string refusedRedirect(CURL* easy, CURLcode result);
+
 class CurlMultiWorker {
 public:
     // One transfer. Every hook runs on the worker thread.

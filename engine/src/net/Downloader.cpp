@@ -174,6 +174,9 @@ void Downloader::Transfer::finish(CURL*, CURLcode result)
     } else if (badStatus || (result == CURLE_OK && (status < 200 || status > 299))) {
         outcome = {false, DownloadTask::kErrorHttpStatus, static_cast<int>(status),
                    "server answered " + std::to_string(status)};
+    } else if (const std::string refused = refusedRedirect(easy, result); !refused.empty()) {
+        // One code for the refusal, however libcurl was built.
+        outcome = {false, DownloadTask::kErrorTransfer, CURLE_UNSUPPORTED_PROTOCOL, refused};
     } else if (result != CURLE_OK) {
         outcome = {false, DownloadTask::kErrorTransfer, static_cast<int>(result),
                    curlError[0] != '\0' ? curlError : curl_easy_strerror(result)};

@@ -116,6 +116,8 @@ void HttpClient::Exchange::finish(CURL* easy, CURLcode result)
     code = status > 0 ? status : HttpResponse::kNoStatus;
     if (tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         error = "body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
+    } else if (const std::string refused = refusedRedirect(easy, result); !refused.empty()) {
+        error = refused;
     } else if (result != CURLE_OK) {
         error = curlError[0] != '\0' ? curlError : curl_easy_strerror(result);
     } else if (status < 200 || status > 299) {
