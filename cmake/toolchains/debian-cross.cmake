@@ -64,10 +64,12 @@ set(ENV{PKG_CONFIG_LIBDIR} ${story_root}/usr/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # What every program run under emulation gets in its environment (the target's own
-# choices, such as its GL driver, come first). A death test forks without running its
-# program again: qemu-user cannot start a target program by itself (no binfmt handler
-# is registered on a build machine).
-list(APPEND STORY_EMULATOR_ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
+# choices, such as its GL driver). A test that runs its own program again does so
+# through a script named as its argv[0] (tests/CMakeLists.txt): qemu-user cannot start a
+# target program by itself, as no binfmt handler is registered on a build machine.
+if(NOT DEFINED STORY_EMULATOR_ENVIRONMENT)
+  set(STORY_EMULATOR_ENVIRONMENT "")
+endif()
 # The loader and the C library must be one build: with the target's multiarch C library
 # installed (the runtime packages above pull it in) the programs run on those alone,
 # since the cross compiler's loader would pick the multiarch libc.so.6 through the
