@@ -102,6 +102,12 @@ TEST_F(WindowOnDisplayTest, AWindowShowsTheFrameItWasGiven)
     EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE}, log), 0) << readTextFile(log);
 }
 
+TEST_F(WindowOnDisplayTest, AResizedWindowKeepsTheFramesShapeBetweenBlackBarsAndTouchesGoThroughIt)
+{
+    const std::string log = folder + "probe.log";
+    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE, "letterbox"}, log), 0) << readTextFile(log);
+}
+
 TEST_F(WindowOnDisplayTest, TheStoryWindowDrawsTheFramesAHeadlessRunDraws)
 {
     const std::vector<std::string> common = {

@@ -3,14 +3,22 @@
 // reads the window back from the X server: what a person would see. The square is a
 // green layer over the whole window held to a square by a stencil mask, so the
 // window's own stencil buffer is tested too.
+// With `letterbox`, it then makes the window taller and checks that the frame keeps
+// its shape between black bars (the stencil square still in its place), that a
+// screenshot is the frame and not the window, and that a click goes through the same
+// box: on a bar it touches nothing.
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
 #include "desktop/DesktopWindow.h"
+#include "desktop/EventLog.h"
 #include "desktop/SanitizerSuppressions.h"
+#include "desktop/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -19,7 +27,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace engine;
 
@@ -45,6 +55,17 @@ const Probe kProbes[] = {
     {160, 20, {0, 0, 255}, "above the square"},
 };
 
+// The same window made 120 pixels taller: bars of 60 above and below the frame.
+constexpr int kTallHeight = kHeight + 120;
+const Probe kTallProbes[] = {
+    {40, 150, {255, 0, 0}, "the left half, between the bars"},
+    {280, 150, {0, 0, 255}, "the right half, between the bars"},
+    {160, 150, {0, 255, 0}, "the middle square, between the bars"},
+    {160, 80, {0, 0, 255}, "above the square, between the bars"},
+    {160, 20, {0, 0, 0}, "the top bar"},
+    {40, 290, {0, 0, 0}, "the bottom bar"},
+};
+
 Rgb pixelOf(XImage* image, int x, int y)
 {
     const unsigned long pixel = XGetPixel(image, x, y);
@@ -65,21 +86,22 @@ bool near(const Rgb& a, const Rgb& b)
 }
 
 // Reads the window back; the first probe that differs, or null when all match.
-const Probe* firstMismatch(SDL_Window* window, Rgb* seen)
+template <size_t N>
+const Probe* firstMismatch(SDL_Window* window, const Probe (&probes)[N], int width, int height, Rgb* seen)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return &kProbes[0];
+        return &probes[0];
     }
     Display* display = info.info.x11.display;
     XSync(display, False);
-    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) {
-        return &kProbes[0];
+        return &probes[0];
     }
     const Probe* mismatch = nullptr;
-    for (const Probe& probe : kProbes) {
+    for (const Probe& probe : probes) {
         *seen = pixelOf(image, probe.x, probe.y);
         if (!near(*seen, probe.expected)) {
             mismatch = &probe;
@@ -90,10 +112,106 @@ const Probe* firstMismatch(SDL_Window* window, Rgb* seen)
     return mismatch;
 }
 
+// Draws frames until the window shows `probes`; false with a line on stderr.
+template <size_t N>
+bool showsFrame(SDL_Window* window, Renderer* renderer, const Probe (&probes)[N], int height)
+{
+    // The server maps a new window in its own time; frames shown before that are lost.
+    Rgb seen{};
+    const Probe* mismatch = nullptr;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        for (SDL_Event event; SDL_PollEvent(&event);) {
+        }
+        Director::getInstance()->mainLoop(1.0f / 60.0f);
+        renderer->present();
+        mismatch = firstMismatch(window, probes, kWidth, height, &seen);
+        if (!mismatch) {
+            return true;
+        }
+        SDL_Delay(20);
+    }
+    std::fprintf(stderr, "window_probe: %s shows (%d, %d, %d), not (%d, %d, %d)\n", mismatch->what, seen.r,
+                 seen.g, seen.b, mismatch->expected.r, mismatch->expected.g, mismatch->expected.b);
+    return false;
+}
+
+SDL_Event mouseButton(Uint32 type, int x, int y)
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// The taller window: the frame between bars, its screenshot, and clicks through the box.
+bool checkLetterbox(desktop::DesktopWindow* window, Renderer* renderer, Scene* scene)
+{
+    SDL_SetWindowSize(window->getWindow(), kWidth, kTallHeight);
+    int width = 0;
+    int height = 0;
+    for (int attempt = 0; attempt < 200 && height != kTallHeight; ++attempt) {
+        for (SDL_Event event; SDL_PollEvent(&event);) {
+        }
+        window->getDrawableSize(&width, &height);
+        SDL_Delay(10);
+    }
+    if (width != kWidth || height != kTallHeight) {
+        std::fprintf(stderr, "window_probe: the window stayed %d x %d\n", width, height);
+        return false;
+    }
+    if (!showsFrame(window->getWindow(), renderer, kTallProbes, kTallHeight)) {
+        return false;
+    }
+
+    std::vector<uint8_t> rgba;
+    int shotWidth = 0;
+    int shotHeight = 0;
+    if (!renderer->readPixels(&rgba, &shotWidth, &shotHeight) || shotWidth != kWidth ||
+        shotHeight != kHeight) {
+        std::fprintf(stderr, "window_probe: the screenshot is %d x %d, not the frame's %d x %d\n", shotWidth,
+                     shotHeight, kWidth, kHeight);
+        return false;
+    }
+    const uint8_t* topLeft = rgba.data();
+    if (topLeft[0] < 247 || topLeft[2] > 8) {
+        std::fprintf(stderr, "window_probe: the screenshot's first pixel is (%d, %d, %d), not the red half\n",
+                     topLeft[0], topLeft[1], topLeft[2]);
+        return false;
+    }
+
+    std::vector<Vec2> touches;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&touches](Touch* touch, Event*) {
+        touches.push_back(touch->getLocation());
+        return true;
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
+    desktop::EventLog events;
+    desktop::WindowInput input(&events, window);
+    // On the top bar, then 60 pixels into the frame: design (40, 120), y up.
+    for (const SDL_Event& event :
+         {mouseButton(SDL_MOUSEBUTTONDOWN, 40, 30), mouseButton(SDL_MOUSEBUTTONUP, 40, 30),
+          mouseButton(SDL_MOUSEBUTTONDOWN, 40, 120), mouseButton(SDL_MOUSEBUTTONUP, 40, 120)}) {
+        input.handle(event);
+        Director::getInstance()->mainLoop(1.0f / 60.0f);
+    }
+    if (touches.size() != 1 || std::abs(touches[0].x - 40) > 0.5f || std::abs(touches[0].y - 120) > 0.5f) {
+        std::fprintf(
+            stderr, "window_probe: %zu touches began (the first at %.1f, %.1f), not one at (40, 120)\n",
+            touches.size(), touches.empty() ? 0.0 : touches[0].x, touches.empty() ? 0.0 : touches[0].y);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool letterbox = argc > 1 && std::strcmp(argv[1], "letterbox") == 0;
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
     director->setFrameSize(kWidth, kHeight);
@@ -141,23 +259,8 @@ int main()
     renderer->installAsSceneDrawer();
     director->runWithScene(scene);
 
-    // The server maps a new window in its own time; frames shown before that are lost.
-    Rgb seen{};
-    const Probe* mismatch = nullptr;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        for (SDL_Event event; SDL_PollEvent(&event);) {
-        }
-        director->mainLoop(1.0f / 60.0f);
-        renderer->present();
-        mismatch = firstMismatch(window->getWindow(), &seen);
-        if (!mismatch) {
-            director->reset();
-            return 0;
-        }
-        SDL_Delay(20);
-    }
-    std::fprintf(stderr, "window_probe: %s shows (%d, %d, %d), not (%d, %d, %d)\n", mismatch->what, seen.r,
-                 seen.g, seen.b, mismatch->expected.r, mismatch->expected.g, mismatch->expected.b);
+    const bool ok = showsFrame(window->getWindow(), renderer.get(), kProbes, kHeight) &&
+                    (!letterbox || checkLetterbox(window.get(), renderer.get(), scene));
     director->reset();
-    return 1;
+    return ok ? 0 : 1;
 }
