@@ -7,6 +7,9 @@
 // its shape between black bars (the stencil square still in its place), that a
 // screenshot is the frame and not the window, and that a click goes through the same
 // box: on a bar it touches nothing.
+// With `focus NAME`, it opens no window: it gives the keyboard focus to the window
+// called NAME (waiting for it to appear), takes it away, and gives it back, half a
+// second apart, as a person switching windows would.
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
 #include "desktop/DesktopWindow.h"
@@ -207,10 +210,71 @@ bool checkLetterbox(desktop::DesktopWindow* window, Renderer* renderer, Scene* s
     return true;
 }
 
+Window findWindow(Display* display, Window under, const char* name)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title) {
+            found = std::strcmp(title, name) == 0 ? children[i] : 0;
+            XFree(title);
+        }
+        if (!found) {
+            found = findWindow(display, children[i], name);
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+int moveFocus(const char* name)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_probe: no X display\n");
+        return 2;
+    }
+    Window window = 0;
+    XWindowAttributes attributes{};
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        window = findWindow(display, DefaultRootWindow(display), name);
+        if (window && XGetWindowAttributes(display, window, &attributes) &&
+            attributes.map_state == IsViewable) {
+            break;
+        }
+        window = 0;
+        SDL_Delay(20);
+    }
+    if (!window) {
+        std::fprintf(stderr, "window_probe: no window called %s appeared\n", name);
+        XCloseDisplay(display);
+        return 1;
+    }
+    for (const Window to : {window, static_cast<Window>(None), window}) {
+        XSetInputFocus(display, to, RevertToNone, CurrentTime);
+        XSync(display, False);
+        SDL_Delay(500);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "focus") == 0) {
+        return moveFocus(argv[2]);
+    }
     const bool letterbox = argc > 1 && std::strcmp(argv[1], "letterbox") == 0;
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
