@@ -109,6 +109,13 @@ TEST_F(WindowOnDisplayTest, AResizedWindowKeepsTheFramesShapeBetweenBlackBarsAnd
     EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE, "letterbox"}, log), 0) << readTextFile(log);
 }
 
+TEST_F(WindowOnDisplayTest, TheOverlayIsOnTheWindowAndNeverInTheFrameOrItsFigures)
+{
+    const std::string log = folder + "probe.log";
+    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE, "overlay", STORY_BINARY_DIR "/assets"}, log), 0)
+        << readTextFile(log);
+}
+
 TEST_F(WindowOnDisplayTest, TheWindowLosingFocusSendsTheGameToTheBackgroundUnlessKeptRunning)
 {
     for (const bool keepRunning : {false, true}) {

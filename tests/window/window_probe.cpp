@@ -7,15 +7,22 @@
 // its shape between black bars (the stencil square still in its place), that a
 // screenshot is the frame and not the window, and that a click goes through the same
 // box: on a bar it touches nothing.
+// With `overlay ASSETS`, it draws the desktop's overlay over that frame (the video
+// card, then the F3 panel, with the pack's font from ASSETS) and checks that the
+// window shows it while a screenshot and the frame's figures leave it out.
 // With `focus NAME`, it opens no window: it gives the keyboard focus to the window
 // called NAME (waiting for it to appear), takes it away, and gives it back, half a
 // second apart, as a person switching windows would.
 // Exit 0 when the window shows that frame; 1 with a line on stderr saying what it
 // showed instead; 2 when no window could be opened.
+#include "app/AppDelegate.h"
+#include "desktop/DesktopHost.h"
+#include "desktop/DesktopOverlay.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/EventLog.h"
 #include "desktop/SanitizerSuppressions.h"
 #include "desktop/WindowInput.h"
+#include "engine/base/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -210,6 +217,76 @@ bool checkLetterbox(desktop::DesktopWindow* window, Renderer* renderer, Scene* s
     return true;
 }
 
+// Where the overlay lies in the 320 x 180 frame: the card covers it all, the panel its
+// top left corner, over the red half.
+const Probe kCardProbes[] = {
+    {10, 10, {24, 28, 40}, "the video card's corner"},
+    {300, 170, {24, 28, 40}, "the video card's far corner"},
+};
+const Probe kPanelProbes[] = {
+    {1, 1, {85, 0, 0}, "the panel's corner, darkening the red"},
+    {280, 170, {0, 0, 255}, "the right half, beside the panel"},
+};
+
+// The screenshot's top left pixel is the red half's, whatever the window shows.
+bool screenshotIsTheFrame(Renderer* renderer, const char* what)
+{
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!renderer->readPixels(&rgba, &width, &height) || rgba.size() < 4 || rgba[0] < 247 || rgba[2] > 8) {
+        std::fprintf(stderr, "window_probe: the screenshot under %s is not the frame\n", what);
+        return false;
+    }
+    return true;
+}
+
+// Draws frames with the overlay over them until the window shows `probes`.
+template <size_t N>
+bool showsOverlay(SDL_Window* window, Renderer* renderer, desktop::DesktopOverlay* overlay,
+                  desktop::DesktopHost* host, const Probe (&probes)[N], const char* what)
+{
+    Rgb seen{};
+    const Probe* mismatch = nullptr;
+    for (uint64_t frame = 1; frame < 100; ++frame) {
+        host->tick(frame);
+        Director::getInstance()->mainLoop(1.0f / 60.0f);
+        const FrameStatistics before = renderer->getFrameStatistics();
+        if (!screenshotIsTheFrame(renderer, what)) {
+            return false;
+        }
+        overlay->draw(renderer, *host, frame, 1.0);
+        if (renderer->getFrameStatistics().drawCalls != before.drawCalls) {
+            std::fprintf(stderr, "window_probe: %s counted in the frame's draw calls\n", what);
+            return false;
+        }
+        renderer->present();
+        mismatch = firstMismatch(window, probes, kWidth, kHeight, &seen);
+        if (!mismatch) {
+            return true;
+        }
+        SDL_Delay(20);
+    }
+    std::fprintf(stderr, "window_probe: %s shows (%d, %d, %d), not (%d, %d, %d)\n", mismatch->what, seen.r,
+                 seen.g, seen.b, mismatch->expected.r, mismatch->expected.g, mismatch->expected.b);
+    return false;
+}
+
+bool checkOverlay(desktop::DesktopWindow* window, Renderer* renderer)
+{
+    AppDelegate app;
+    desktop::EventLog events;
+    desktop::DesktopHost host({}, &app, &events);
+    desktop::DesktopOverlay overlay;
+    host.makeVideoViewJni();
+    if (!showsOverlay(window->getWindow(), renderer, &overlay, &host, kCardProbes, "the video card")) {
+        return false;
+    }
+    host.endVideo("probe");
+    overlay.setPanelShown(true);
+    return showsOverlay(window->getWindow(), renderer, &overlay, &host, kPanelProbes, "the panel");
+}
+
 Window findWindow(Display* display, Window under, const char* name)
 {
     Window root = 0;
@@ -276,6 +353,10 @@ int main(int argc, char** argv)
         return moveFocus(argv[2]);
     }
     const bool letterbox = argc > 1 && std::strcmp(argv[1], "letterbox") == 0;
+    const bool overlay = argc > 2 && std::strcmp(argv[1], "overlay") == 0;
+    if (overlay) {
+        FileUtils::getInstance()->addSearchPath(argv[2], true);
+    }
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
     director->setFrameSize(kWidth, kHeight);
@@ -324,7 +405,8 @@ int main(int argc, char** argv)
     director->runWithScene(scene);
 
     const bool ok = showsFrame(window->getWindow(), renderer.get(), kProbes, kHeight) &&
-                    (!letterbox || checkLetterbox(window.get(), renderer.get(), scene));
+                    (!letterbox || checkLetterbox(window.get(), renderer.get(), scene)) &&
+                    (!overlay || checkOverlay(window.get(), renderer.get()));
     director->reset();
     return ok ? 0 : 1;
 }
