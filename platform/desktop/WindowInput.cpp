@@ -66,10 +66,18 @@ bool WindowInput::touch(int phase, int x, int y)
     const Code code = static_cast<Code>(phase);
     float frameX = static_cast<float>(x);
     float frameY = static_cast<float>(y);
-    // Only a press can miss: a finger already down follows the mouse to the edge.
+    // Only a press can miss: a finger already down follows the mouse to the edge, and
+    // stays where it was last while the window has no picture to map it through
+    // (minimised), so its end or cancel still reaches the game.
     if (_window && !_window->toFramePoint(x, y, code != Code::BEGAN, &frameX, &frameY)) {
-        return false;
+        if (code == Code::BEGAN) {
+            return false;
+        }
+        frameX = _lastFrameX;
+        frameY = _lastFrameY;
     }
+    _lastFrameX = frameX;
+    _lastFrameY = frameY;
     engine::Director* director = engine::Director::getInstance();
     const engine::Vec2 location = director->convertToGL(engine::Vec2(frameX, frameY));
     _events->touch(phaseName(code), location.x, location.y, 0);

@@ -44,6 +44,8 @@ private:
     EventLog* _events;            // not owned
     const DesktopWindow* _window; // not owned
     bool _pressed = false;
+    float _lastFrameX = 0.0f; // where the finger was last, in frame pixels
+    float _lastFrameY = 0.0f;
 };
 
 } // namespace desktop
