@@ -5,6 +5,7 @@
 #include "desktop/Autoplayer.h"
 #include "desktop/Config.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/DesktopOverlay.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/EventLog.h"
 #include "desktop/Folders.h"
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <strings.h>
 #include <unistd.h>
 
@@ -183,7 +185,8 @@ private:
 // Opens the window (kept in `window`, which outlives the renderer), makes the game's
 // view its size and plays sound for real (or silently, with a log line, when there is
 // no sound device). Null when no window opens.
-std::unique_ptr<engine::Renderer> openWindow(std::unique_ptr<DesktopWindow>* window)
+std::unique_ptr<engine::Renderer> openWindow(std::unique_ptr<DesktopWindow>* window,
+                                             MixerAudioBackend** sound)
 {
     *window = DesktopWindow::open("Story");
     if (!*window) {
@@ -207,6 +210,7 @@ std::unique_ptr<engine::Renderer> openWindow(std::unique_ptr<DesktopWindow>* win
 
     engine::AudioBackend::shutdown();
     if (std::unique_ptr<MixerAudioBackend> mixer = MixerAudioBackend::create()) {
+        *sound = mixer.get();
         engine::AudioBackend::install(std::move(mixer));
     } else {
         engine::log("story: no sound device; the game plays silently");
@@ -236,6 +240,99 @@ bool writeShots(engine::Renderer* renderer, bool windowed, const std::vector<std
     }
     return true;
 }
+
+// The folder F12 writes into: next to where the program was started, where a player
+// looks first.
+constexpr const char* kScreenshotFolder = "story-screenshots";
+
+// A name no earlier key press of this or another run has taken: the date, the time and
+// the frame.
+std::string screenshotFile(const std::string& folder, uint64_t frame)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return folder + "story-" + stamp + "-" + std::to_string(frame) + ".png";
+}
+
+// What the window's own keys and focus do to the run; the game sees none of it but
+// the background and foreground calls.
+class WindowControls {
+public:
+    WindowControls(const Options& options, DesktopWindow* window, MixerAudioBackend* sound, DesktopHost* host)
+        : _keepRunning(options.keepRunning || options.autoplay), _window(window), _sound(sound), _host(host)
+    {
+    }
+
+    // F12's screenshots due this frame are added to `shots`.
+    void apply(WindowCommand command, uint64_t frame, DesktopOverlay* overlay,
+               std::vector<std::string>* shots)
+    {
+        switch (command) {
+        case WindowCommand::ToggleFullscreen:
+            _window->toggleFullscreen();
+            break;
+        case WindowCommand::Screenshot:
+            if (folderReady()) {
+                shots->push_back(screenshotFile(_folder, frame));
+            }
+            break;
+        case WindowCommand::ToggleOverlay:
+            overlay->setPanelShown(!overlay->isPanelShown());
+            break;
+        case WindowCommand::ToggleMute:
+            if (!_sound) {
+                engine::log("story: no sound device to mute");
+                break;
+            }
+            _sound->setOutputMuted(!_sound->isOutputMuted());
+            engine::log("story: sound output %s (M)", _sound->isOutputMuted() ? "muted" : "on again");
+            break;
+        case WindowCommand::FocusLost:
+            // A page outside the app has sent the game away already; the autoplayer
+            // plays on whatever the window does.
+            if (!_keepRunning && !_away && !_host->isAwayOnPage()) {
+                _away = true;
+                _host->enterBackground("window");
+            }
+            break;
+        case WindowCommand::FocusGained:
+            if (_away) {
+                _away = false;
+                _host->enterForeground("window");
+            }
+            break;
+        case WindowCommand::None:
+        case WindowCommand::Close:
+            break;
+        }
+    }
+
+private:
+    bool folderReady()
+    {
+        if (!_folder.empty()) {
+            return true;
+        }
+        const std::string folder = absoluteFolder(kScreenshotFolder);
+        if (!engine::FileUtils::getInstance()->createDirectory(folder)) {
+            engine::log("story: cannot make the screenshot folder %s", folder.c_str());
+            return false;
+        }
+        _folder = folder;
+        engine::log("story: F12 screenshots go into %s", _folder.c_str());
+        return true;
+    }
+
+    bool _keepRunning;
+    DesktopWindow* _window;    // not owned
+    MixerAudioBackend* _sound; // not owned; null without a sound device
+    DesktopHost* _host;        // not owned
+    bool _away = false;        // sent to the background by the window
+    std::string _folder;       // F12's, once made
+};
 
 } // namespace
 
@@ -365,8 +462,9 @@ int DesktopApp::run()
 
     std::unique_ptr<DesktopWindow> window;
     std::unique_ptr<engine::Renderer> renderer;
+    MixerAudioBackend* sound = nullptr;
     if (windowed) {
-        renderer = openWindow(&window);
+        renderer = openWindow(&window, &sound);
         if (!renderer) {
             return fail(1, noWindowMessage());
         }
@@ -422,15 +520,22 @@ int DesktopApp::run()
         });
     }
 
-    WindowInput input(&events);
+    WindowInput input(&events, window.get());
+    WindowControls controls(_options, window.get(), sound, &host);
+    DesktopOverlay overlay;
+    std::vector<std::string> keyShots;
+    double frameMilliseconds = 0.0;
     FramePacer pacer(EventLog::kFrameSeconds);
     size_t nextShot = 0;
     uint64_t frame = 0;
     for (; frame < limit; ++frame) {
         events.setFrame(frame);
+        const uint64_t frameStart = SDL_GetPerformanceCounter();
         bool open = true;
         for (SDL_Event event; windowed && open && SDL_PollEvent(&event);) {
-            open = input.handle(event);
+            const WindowCommand command = input.handle(event);
+            open = command != WindowCommand::Close;
+            controls.apply(command, frame, &overlay, &keyShots);
         }
         if (!open) {
             break;
@@ -449,6 +554,8 @@ int DesktopApp::run()
         }
 
         std::vector<std::string> files = script.takeShots();
+        files.insert(files.end(), keyShots.begin(), keyShots.end());
+        keyShots.clear();
         if (autoplayer) {
             for (std::string& file : autoplayer->takeShots()) {
                 files.push_back(std::move(file));
@@ -469,7 +576,10 @@ int DesktopApp::run()
             return fail(2, error);
         }
         if (windowed) {
+            overlay.draw(renderer.get(), host, frame, frameMilliseconds);
             renderer->present();
+            frameMilliseconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
+                                static_cast<double>(SDL_GetPerformanceFrequency());
             pacer.wait();
         } else if (*awaited > 0) {
             // Simulated time would race past a real server's answer: while the game

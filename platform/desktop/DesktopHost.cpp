@@ -68,6 +68,14 @@ void DesktopHost::enterForeground(const char* by)
     _app->applicationWillEnterForeground();
 }
 
+double DesktopHost::getVideoCardSeconds() const
+{
+    if (!isShowingVideoCard()) {
+        return 0.0;
+    }
+    return static_cast<double>(_frame - _videoStartFrame) * EventLog::kFrameSeconds;
+}
+
 bool DesktopHost::has(Method)
 {
     return true;
@@ -78,6 +86,7 @@ bool DesktopHost::makeVideoViewJni()
     _events->host("makeVideoViewJni");
     engine::log("DesktopHost: the intro video is a card of %.1f s here; its end is reported after it",
                 static_cast<double>(kCardFrames) * EventLog::kFrameSeconds);
+    _videoStartFrame = _frame;
     _videoEndFrame = _frame + kCardFrames;
     return true;
 }

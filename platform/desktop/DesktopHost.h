@@ -2,7 +2,9 @@
 // without a phone. It has every host method.
 //
 // - The intro video is stood in for by a card shown for kCardFrames of simulated
-//   time, after which the host reports the video's end (`nativeCppEndVideo`).
+//   time, after which the host reports the video's end (`nativeCppEndVideo`). The
+//   window draws the card over the game, as a phone's video view lies over its GL
+//   view (see DesktopOverlay): it says what it stands for, with its time running.
 // - A page that takes the player out of the app (video link, store page, event page)
 //   does what the activity's leaving and coming back do: the app goes to the
 //   background on the next frame and returns kCardFrames after the call (foreground
@@ -57,6 +59,8 @@ public:
     void enterForeground(const char* by);
 
     bool isShowingVideoCard() const { return _videoEndFrame != kNever; }
+    // How far the video card is, in seconds of game time; 0 without one.
+    double getVideoCardSeconds() const;
     bool isAwayOnPage() const { return _returnFrame != kNever; }
 
     bool has(Method method) override;
@@ -86,6 +90,7 @@ private:
     EventLog* _events;   // not owned
     uint64_t _frame = 0; // the frame running now
     uint64_t _videoEndFrame = kNever;
+    uint64_t _videoStartFrame = 0;
     uint64_t _leaveFrame = kNever;
     uint64_t _returnFrame = kNever;
     std::vector<int> _openers; // xdg-open processes not yet reaped

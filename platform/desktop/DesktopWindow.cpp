@@ -1,5 +1,7 @@
 #include "desktop/DesktopWindow.h"
 
+#include "desktop/Letterbox.h"
+
 #include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
@@ -77,6 +79,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, int
         width = static_cast<int>(width * fit);
         height = static_cast<int>(height * fit);
     }
+    window->_shapeWidth = std::max(width, 1);
+    window->_shapeHeight = std::max(height, 1);
     askForGLES();
     window->_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                        height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
@@ -121,6 +125,50 @@ bool DesktopWindow::makeCurrent()
 void DesktopWindow::getDrawableSize(int* width, int* height) const
 {
     SDL_GL_GetDrawableSize(_window, width, height);
+}
+
+engine::SurfaceBox DesktopWindow::getFrameBox() const
+{
+    int width = 0;
+    int height = 0;
+    getDrawableSize(&width, &height);
+    return Letterbox::fit(width, height, _shapeWidth, _shapeHeight);
+}
+
+bool DesktopWindow::toFramePoint(int x, int y, bool clamp, float* frameX, float* frameY) const
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    getDrawableSize(&drawableWidth, &drawableHeight);
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        return false;
+    }
+    // Mouse points are the window's; on a high-density screen its drawable has more pixels.
+    const float px =
+        static_cast<float>(x) * static_cast<float>(drawableWidth) / static_cast<float>(windowWidth);
+    const float py =
+        static_cast<float>(y) * static_cast<float>(drawableHeight) / static_cast<float>(windowHeight);
+    const engine::Size frame = engine::Director::getInstance()->getFrameSize();
+    return Letterbox::toFrame(Letterbox::fit(drawableWidth, drawableHeight, _shapeWidth, _shapeHeight),
+                              drawableHeight, frame.width, frame.height, px, py, clamp, frameX, frameY);
+}
+
+bool DesktopWindow::isFullscreen() const
+{
+    return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool DesktopWindow::toggleFullscreen()
+{
+    const Uint32 mode = isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(_window, mode) != 0) {
+        engine::log("DesktopWindow: cannot %s fullscreen: %s", mode ? "go" : "leave", SDL_GetError());
+        return false;
+    }
+    return true;
 }
 
 void DesktopWindow::swapBuffers()

@@ -7,7 +7,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace desktop {
@@ -19,6 +21,18 @@ using engine::voice_table::clampVolume;
 namespace voice_table = engine::voice_table;
 
 namespace {
+
+// Read on SDL's audio thread as it mixes; one mixer per process.
+std::atomic<bool> outputMuted{false};
+
+// The last step of mixing: a muted device plays silence while every sound goes on
+// (and ends) in its own time, so nothing the game waits for is held up.
+void silenceWhenMuted(void*, Uint8* stream, int length)
+{
+    if (outputMuted.load(std::memory_order_relaxed)) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+    }
+}
 
 int mixerVolume(float volume)
 {
@@ -64,9 +78,20 @@ bool MixerAudioBackend::open()
         return false;
     }
     _channelOwners.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstMixingChannels)), 0);
+    Mix_SetPostMix(&silenceWhenMuted, nullptr);
     _open = true;
     log("audio: playing through SDL2_mixer on the %s driver", SDL_GetCurrentAudioDriver());
     return true;
+}
+
+void MixerAudioBackend::setOutputMuted(bool muted)
+{
+    outputMuted = muted;
+}
+
+bool MixerAudioBackend::isOutputMuted() const
+{
+    return outputMuted;
 }
 
 MixerAudioBackend::~MixerAudioBackend()
@@ -76,6 +101,8 @@ MixerAudioBackend::~MixerAudioBackend()
     }
     clearSounds();
     _decoded.clear();
+    Mix_SetPostMix(nullptr, nullptr);
+    outputMuted = false;
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -47,6 +47,11 @@ public:
     std::vector<engine::AudioSound> sounds() const override;
     void uncacheAll() override;
 
+    // Silences the device, or lets it play again: the sounds play on unheard, and the
+    // game's own sound setting and volumes stay as they are.
+    void setOutputMuted(bool muted);
+    bool isOutputMuted() const;
+
     // Mixing channels opened now.
     int getMixingChannelCount() const { return static_cast<int>(_channelOwners.size()); }
 

@@ -45,6 +45,9 @@ struct Options {
     std::string gallery;   // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
     // Headless: draw every frame offscreen, as a window would (for measuring).
     bool drawEveryFrame = false;
+    // A window that loses focus or is minimised leaves the game playing, instead of
+    // sending it to the background as a phone's Home key does.
+    bool keepRunning = false;
     bool quiet = false;
     bool help = false;
     bool listScenes = false;

@@ -1,5 +1,6 @@
 #include "desktop/WindowInput.h"
 
+#include "desktop/DesktopWindow.h"
 #include "desktop/EventLog.h"
 
 #include "engine/runtime/Director.h"
@@ -32,71 +33,119 @@ bool isBackKey(SDL_Keycode key)
     return key == SDLK_ESCAPE || key == SDLK_AC_BACK;
 }
 
-// Finger 0 at a window point, for the director's next frame and the event log.
-void touch(EventLog* events, Code phase, int x, int y)
+// The desktop's own keys, as they are pressed.
+struct KeyCommand {
+    SDL_Keycode key;
+    bool withAlt;
+    WindowCommand command;
+};
+
+constexpr KeyCommand kKeyCommands[] = {
+    {SDLK_F11, false, WindowCommand::ToggleFullscreen}, {SDLK_RETURN, true, WindowCommand::ToggleFullscreen},
+    {SDLK_F12, false, WindowCommand::Screenshot},       {SDLK_F3, false, WindowCommand::ToggleOverlay},
+    {SDLK_m, false, WindowCommand::ToggleMute},
+};
+
+WindowCommand keyCommand(const SDL_KeyboardEvent& key)
 {
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Vec2 location =
-        director->convertToGL(engine::Vec2(static_cast<float>(x), static_cast<float>(y)));
-    events->touch(phaseName(phase), location.x, location.y, 0);
-    director->queueTouch(phase, 0, location);
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    for (const KeyCommand& entry : kKeyCommands) {
+        if (entry.key == key.keysym.sym && entry.withAlt == alt) {
+            return entry.command;
+        }
+    }
+    return WindowCommand::None;
 }
 
 } // namespace
 
-WindowInput::WindowInput(EventLog* events) : _events(events) {}
+WindowInput::WindowInput(EventLog* events, const DesktopWindow* window) : _events(events), _window(window) {}
 
-bool WindowInput::handle(const SDL_Event& event)
+bool WindowInput::touch(int phase, int x, int y)
+{
+    const Code code = static_cast<Code>(phase);
+    float frameX = static_cast<float>(x);
+    float frameY = static_cast<float>(y);
+    // Only a press can miss: a finger already down follows the mouse to the edge, and
+    // stays where it was last while the window has no picture to map it through
+    // (minimised), so its end or cancel still reaches the game.
+    if (_window && !_window->toFramePoint(x, y, code != Code::BEGAN, &frameX, &frameY)) {
+        if (code == Code::BEGAN) {
+            return false;
+        }
+        frameX = _lastFrameX;
+        frameY = _lastFrameY;
+    }
+    _lastFrameX = frameX;
+    _lastFrameY = frameY;
+    engine::Director* director = engine::Director::getInstance();
+    const engine::Vec2 location = director->convertToGL(engine::Vec2(frameX, frameY));
+    _events->touch(phaseName(code), location.x, location.y, 0);
+    director->queueTouch(code, 0, location);
+    return true;
+}
+
+WindowCommand WindowInput::handle(const SDL_Event& event)
 {
     engine::Director* director = engine::Director::getInstance();
     switch (event.type) {
     case SDL_QUIT:
-        return false;
+        return WindowCommand::Close;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && !_pressed) {
-            _pressed = true;
-            touch(_events, Code::BEGAN, event.button.x, event.button.y);
+            _pressed = touch(static_cast<int>(Code::BEGAN), event.button.x, event.button.y);
         }
         break;
     case SDL_MOUSEMOTION:
         if (_pressed) {
-            touch(_events, Code::MOVED, event.motion.x, event.motion.y);
+            touch(static_cast<int>(Code::MOVED), event.motion.x, event.motion.y);
         }
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && _pressed) {
             _pressed = false;
-            touch(_events, Code::ENDED, event.button.x, event.button.y);
+            touch(static_cast<int>(Code::ENDED), event.button.x, event.button.y);
         }
         break;
     case SDL_KEYDOWN:
-        if (isBackKey(event.key.keysym.sym) && event.key.repeat == 0) {
+        if (event.key.repeat != 0) {
+            break;
+        }
+        if (isBackKey(event.key.keysym.sym)) {
             _events->key("key_back");
             director->queueKey(engine::EventKeyboard::KeyCode::KEY_BACK, true);
+            break;
         }
-        break;
+        return keyCommand(event.key);
     case SDL_KEYUP:
         if (isBackKey(event.key.keysym.sym)) {
             director->queueKey(engine::EventKeyboard::KeyCode::KEY_BACK, false);
         }
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            director->setFrameSize(static_cast<float>(event.window.data1),
-                                   static_cast<float>(event.window.data2));
-        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && _pressed) {
-            // The button may come up elsewhere, unseen: the finger is gone.
-            _pressed = false;
-            int x = 0;
-            int y = 0;
-            SDL_GetMouseState(&x, &y);
-            touch(_events, Code::CANCELLED, x, y);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (_pressed) {
+                // The button may come up elsewhere, unseen: the finger is gone.
+                _pressed = false;
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                touch(static_cast<int>(Code::CANCELLED), x, y);
+            }
+            return WindowCommand::FocusLost;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return WindowCommand::FocusGained;
+        default:
+            break;
         }
         break;
     default:
         break;
     }
-    return true;
+    return WindowCommand::None;
 }
 
 } // namespace desktop

@@ -119,12 +119,15 @@ TEST_F(DesktopHostTest, TheVideoCardReportsTheEndTwoSecondsLaterAndTheEngineResu
     at(10);
     Director::getInstance()->pause(); // as the game does before it asks for the video
     EXPECT_TRUE(host->makeVideoViewJni());
-    runFrames(11, 129);
+    runFrames(11, 70);
+    EXPECT_DOUBLE_EQ(host->getVideoCardSeconds(), 1.0) << "the card's time runs with the frames";
+    runFrames(71, 129);
     EXPECT_TRUE(Director::getInstance()->isPaused());
     EXPECT_TRUE(host->isShowingVideoCard());
     runFrames(130, 130);
     EXPECT_FALSE(Director::getInstance()->isPaused());
     EXPECT_FALSE(host->isShowingVideoCard());
+    EXPECT_EQ(host->getVideoCardSeconds(), 0.0);
     runFrames(131, 400);
 
     const auto calls = recorded();

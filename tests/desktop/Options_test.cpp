@@ -124,3 +124,40 @@ TEST(OptionsTest, TheAutoplayerTakesItsLoopsAndGallery)
     EXPECT_EQ(plain.loops, 1);
     EXPECT_FALSE(plain.strict);
 }
+
+TEST(OptionsTest, KeepRunningIsAFlagOffByDefault)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseOptions({}, &options, &error));
+    EXPECT_FALSE(options.keepRunning);
+    ASSERT_TRUE(parseOptions({"--keep-running"}, &options, &error)) << error;
+    EXPECT_TRUE(options.keepRunning);
+    EXPECT_FALSE(parseOptions({"--keep-running=no"}, &options, &error));
+    EXPECT_NE(error.find("--keep-running takes no value"), std::string::npos) << error;
+}
+
+TEST(OptionsTest, TheUsageNamesEveryOptionTheParserTakesOnce)
+{
+    const std::string usage = desktop::usageText("story");
+    // Each option the usage lists starts one line of it, and the parser takes it.
+    for (const char* name :
+         {"--assets",   "--writable",     "--seed",       "--frames",           "--seconds",
+          "--headless", "--shot-at",      "--script",     "--events",           "--strict",
+          "--autoplay", "--loops",        "--gallery",    "--draw-every-frame", "--keep-running",
+          "--start",    "--list-scenes",  "--server",     "--config",           "--print-config",
+          "--offline",  "--version-code", "--package-id", "--open-links",       "--quiet",
+          "--help"}) {
+        const std::string line = std::string("\n  ") + name + " ";
+        const size_t at = usage.find(line);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(usage.find(line, at + 1), std::string::npos) << name << " is listed twice";
+        Options options;
+        std::string error;
+        parseOptions({name}, &options, &error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
+    }
+    EXPECT_NE(usage.find("(default org.storygame.desktop)"), std::string::npos);
+    EXPECT_NE(usage.find("\n                      (default: $XDG_DATA_HOME/storygame/"), std::string::npos)
+        << "a help's later lines sit under its first";
+}

@@ -162,3 +162,25 @@ TEST_F(MixerAudioBackendTest, AFileThatIsNotSoundGivesNoIdAndALogLine)
     EXPECT_EQ(AudioEngine::play2d(bad), AudioEngine::INVALID_AUDIO_ID);
     EXPECT_TRUE(driver.logContains("noise.wav"));
 }
+
+TEST_F(MixerAudioBackendTest, AMutedDeviceStillPlaysEachSoundToItsEndAtItsOwnVolume)
+{
+    auto* mixer = dynamic_cast<MixerAudioBackend*>(AudioBackend::get());
+    ASSERT_NE(mixer, nullptr);
+    mixer->setOutputMuted(true);
+    EXPECT_TRUE(mixer->isOutputMuted());
+    const int id = AudioEngine::play2d(tone, false, 0.5f);
+    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(id), 0.5f) << "muting is the device's, not the sound's";
+    bool finished = false;
+    AudioEngine::setFinishCallback(id, [&](int, const std::string&) { finished = true; });
+    playFor(3.0, [&] { return finished; });
+    EXPECT_TRUE(finished) << "a muted sound ends in its own time, so nothing waiting for it is held up";
+
+    // The mixer is one per process: the next one starts heard.
+    AudioBackend::shutdown();
+    std::unique_ptr<MixerAudioBackend> next = MixerAudioBackend::create();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isOutputMuted());
+    AudioBackend::install(std::move(next));
+}

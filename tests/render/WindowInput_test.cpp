@@ -1,5 +1,6 @@
 // The window's mouse and keys reach the game as finger 0 and the back key, in design
-// coordinates of a frame that follows the window's size.
+// coordinates of the frame; the desktop's own keys and the focus come back as commands.
+// (The window's letterbox is tested on a real window, in tests/window.)
 #include "desktop/EventLog.h"
 #include "desktop/WindowInput.h"
 #include "support/TestDriver.h"
@@ -38,11 +39,12 @@ SDL_Event mouseMotion(int x, int y)
     return event;
 }
 
-SDL_Event key(Uint32 type, SDL_Keycode code)
+SDL_Event key(Uint32 type, SDL_Keycode code, Uint16 mod = KMOD_NONE)
 {
     SDL_Event event{};
     event.type = type;
     event.key.keysym.sym = code;
+    event.key.keysym.mod = mod;
     return event;
 }
 
@@ -91,18 +93,25 @@ protected:
                        std::to_string(static_cast<int>(touch->getLocation().y)));
     }
 
-    // Hands the events over, then runs the frame that delivers them.
-    void feed(const std::vector<SDL_Event>& events)
+    // Hands the events over, then runs the frame that delivers them; the commands they gave.
+    std::vector<desktop::WindowCommand> feed(const std::vector<SDL_Event>& events)
     {
+        std::vector<desktop::WindowCommand> commands;
         for (const SDL_Event& event : events) {
-            EXPECT_TRUE(input.handle(event));
+            const desktop::WindowCommand command = input.handle(event);
+            EXPECT_NE(command, desktop::WindowCommand::Close);
+            if (command != desktop::WindowCommand::None) {
+                commands.push_back(command);
+            }
         }
         driver.step();
+        return commands;
     }
 
     testing_support::TestDriver driver;
     desktop::EventLog log; // not opened: the input's log lines go nowhere
-    desktop::WindowInput input{&log};
+    // Without a window, window points are frame points.
+    desktop::WindowInput input{&log, nullptr};
     std::vector<std::string> seen;
 };
 
@@ -119,15 +128,47 @@ TEST_F(WindowInputTest, TheLeftButtonIsFingerZeroInDesignCoordinates)
     EXPECT_FALSE(input.isPressed());
 }
 
-TEST_F(WindowInputTest, TheFrameFollowsTheWindowAndALostFocusCancelsThePress)
+TEST_F(WindowInputTest, AResizeLeavesTheFrameAloneAndALostFocusCancelsThePress)
 {
     feed({windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1280, 720), mouseButton(SDL_MOUSEBUTTONDOWN, 100, 60)});
-    EXPECT_EQ(Director::getInstance()->getFrameSize(), Size(1280, 720));
-    feed({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_EQ(Director::getInstance()->getFrameSize(), Size(640, 360))
+        << "the game's view never sees a resize";
+    const auto commands = feed({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], "began 0 100,660");
+    EXPECT_EQ(seen[0], "began 0 200,600");
     EXPECT_EQ(seen[1].rfind("cancelled 0 ", 0), 0u) << seen[1];
     EXPECT_FALSE(input.isPressed());
+    EXPECT_EQ(commands, std::vector<desktop::WindowCommand>{desktop::WindowCommand::FocusLost});
+}
+
+TEST_F(WindowInputTest, TheDesktopsKeysAndTheFocusAreCommandsTheGameNeverSees)
+{
+    using desktop::WindowCommand;
+    const struct {
+        SDL_Event event;
+        WindowCommand command;
+    } cases[] = {
+        {key(SDL_KEYDOWN, SDLK_F11), WindowCommand::ToggleFullscreen},
+        {key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), WindowCommand::ToggleFullscreen},
+        {key(SDL_KEYDOWN, SDLK_RETURN), WindowCommand::None},
+        {key(SDL_KEYDOWN, SDLK_F12), WindowCommand::Screenshot},
+        {key(SDL_KEYDOWN, SDLK_F3), WindowCommand::ToggleOverlay},
+        {key(SDL_KEYDOWN, SDLK_m), WindowCommand::ToggleMute},
+        {key(SDL_KEYDOWN, SDLK_m, KMOD_RALT), WindowCommand::None},
+        {key(SDL_KEYUP, SDLK_m), WindowCommand::None},
+        {windowEvent(SDL_WINDOWEVENT_MINIMIZED), WindowCommand::FocusLost},
+        {windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), WindowCommand::FocusGained},
+        {windowEvent(SDL_WINDOWEVENT_RESTORED), WindowCommand::FocusGained},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(input.handle(c.event), c.command)
+            << "event " << c.event.type << " key " << c.event.key.keysym.sym;
+    }
+    SDL_Event repeated = key(SDL_KEYDOWN, SDLK_F12);
+    repeated.key.repeat = 1;
+    EXPECT_EQ(input.handle(repeated), WindowCommand::None) << "a held key takes one screenshot";
+    driver.step();
+    EXPECT_TRUE(seen.empty()) << seen.front();
 }
 
 TEST_F(WindowInputTest, EscapeIsTheBackKeyAndClosingTheWindowEndsTheRun)
@@ -140,5 +181,5 @@ TEST_F(WindowInputTest, EscapeIsTheBackKeyAndClosingTheWindowEndsTheRun)
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    EXPECT_FALSE(input.handle(quit));
+    EXPECT_EQ(input.handle(quit), desktop::WindowCommand::Close);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +101,66 @@ TEST_F(WindowOnDisplayTest, AWindowShowsTheFrameItWasGiven)
 {
     const std::string log = folder + "probe.log";
     EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE}, log), 0) << readTextFile(log);
+}
+
+TEST_F(WindowOnDisplayTest, AResizedWindowKeepsTheFramesShapeBetweenBlackBarsAndTouchesGoThroughIt)
+{
+    const std::string log = folder + "probe.log";
+    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE, "letterbox"}, log), 0) << readTextFile(log);
+}
+
+TEST_F(WindowOnDisplayTest, TheOverlayIsOnTheWindowAndNeverInTheFrameOrItsFigures)
+{
+    const std::string log = folder + "probe.log";
+    EXPECT_EQ(runOnDisplay({WINDOW_PROBE_EXECUTABLE, "overlay", STORY_BINARY_DIR "/assets"}, log), 0)
+        << readTextFile(log);
+}
+
+TEST_F(WindowOnDisplayTest, TheWindowLosingFocusSendsTheGameToTheBackgroundUnlessKeptRunning)
+{
+    for (const bool keepRunning : {false, true}) {
+        const std::string run = folder + (keepRunning ? "kept" : "plain");
+        std::vector<std::string> story = {STORY_EXECUTABLE,
+                                          "--assets",
+                                          STORY_BINARY_DIR "/assets",
+                                          "--start",
+                                          "ToastBoxShowcase",
+                                          "--offline",
+                                          "--frames",
+                                          "360",
+                                          "--writable",
+                                          run + "-w",
+                                          "--events",
+                                          run + ".jsonl"};
+        if (keepRunning) {
+            story.push_back("--keep-running");
+        }
+        const std::string log = run + ".log";
+        const testing_support::EnvironmentChanges environment = {
+            {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+        const pid_t child = testing_support::startChild(story, environment, log, log);
+        ASSERT_GT(child, 0);
+        const std::string focusLog = run + "-focus.log";
+        EXPECT_EQ(testing_support::runChild({WINDOW_PROBE_EXECUTABLE, "focus", "Story"}, environment,
+                                            focusLog, focusLog),
+                  0)
+            << readTextFile(focusLog);
+        ASSERT_EQ(testing_support::waitForChild(child), 0) << readTextFile(log);
+
+        std::vector<std::string> calls;
+        std::istringstream lines(readTextFile(run + ".jsonl"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"type\":\"native\"") != std::string::npos &&
+                line.find("\"by\":\"window\"") != std::string::npos) {
+                calls.push_back(line.find("applicationDidEnterBackground") != std::string::npos
+                                    ? "background"
+                                    : "foreground");
+            }
+        }
+        const std::vector<std::string> expected =
+            keepRunning ? std::vector<std::string>{} : std::vector<std::string>{"background", "foreground"};
+        EXPECT_EQ(calls, expected) << (keepRunning ? "--keep-running" : "a plain run");
+    }
 }
 
 TEST_F(WindowOnDisplayTest, TheStoryWindowDrawsTheFramesAHeadlessRunDraws)

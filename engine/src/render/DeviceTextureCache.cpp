@@ -17,11 +17,20 @@ struct DeviceTexture {
     GLuint texture = 0; // 0: the upload failed (and was told once)
     uint64_t generation = 0;
     bool opaque = false; // every pixel's alpha is 255: drawing it needs no blending
+    uint64_t bytes = 0;  // what the copy takes on the device, four bytes a pixel
 };
 
 // The generation of the cache whose renderer is open; 0 while none is.
 uint64_t liveGeneration = 0;
 uint64_t lastGeneration = 0;
+// What the live generation's copies take on the device.
+uint64_t liveBytes = 0;
+
+uint64_t bytesOf(const Texture2D* texture)
+{
+    return static_cast<uint64_t>(texture->getPixelsWide()) * static_cast<uint64_t>(texture->getPixelsHigh()) *
+           4;
+}
 
 void releaseDeviceTexture(void* handle)
 {
@@ -29,6 +38,7 @@ void releaseDeviceTexture(void* handle)
     // A closed renderer's context has taken its textures with it.
     if (device->texture && device->generation == liveGeneration) {
         glDeleteTextures(1, &device->texture);
+        liveBytes -= device->bytes;
     }
     delete device;
 }
@@ -40,16 +50,23 @@ const char* nameOf(const Texture2D* texture)
 
 } // namespace
 
+uint64_t DeviceTextureCache::getDeviceBytes() const
+{
+    return liveGeneration == _generation ? liveBytes : 0;
+}
+
 DeviceTextureCache::DeviceTextureCache(int maxSize)
     : _maxSize(maxSize), _format(DevicePixels::formatForContext()), _generation(++lastGeneration)
 {
     liveGeneration = _generation;
+    liveBytes = 0;
 }
 
 DeviceTextureCache::~DeviceTextureCache()
 {
     if (liveGeneration == _generation) {
         liveGeneration = 0;
+        liveBytes = 0;
     }
 }
 
@@ -103,6 +120,8 @@ GLuint DeviceTextureCache::get(Texture2D* texture)
             made->texture = 0;
         } else {
             ++_uploads;
+            made->bytes = bytesOf(texture);
+            liveBytes += made->bytes;
             if (!texture->keepsPixels()) {
                 texture->releasePixels();
             }
@@ -117,6 +136,8 @@ void DeviceTextureCache::adopt(Texture2D* texture, uint32_t glTexture)
     auto* made = new DeviceTexture();
     made->generation = _generation;
     made->texture = glTexture;
+    made->bytes = glTexture ? bytesOf(texture) : 0;
+    liveBytes += made->bytes;
     texture->setDeviceHandle(made, &releaseDeviceTexture);
 }
 

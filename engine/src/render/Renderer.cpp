@@ -178,7 +178,15 @@ bool Renderer::ensureFrame()
     int width = std::max(1, static_cast<int>(std::lround(size.width)));
     int height = std::max(1, static_cast<int>(std::lround(size.height)));
     if (_mode == Mode::Window) {
-        _surface->getDrawableSize(&width, &height);
+        int drawableWidth = 0;
+        int drawableHeight = 0;
+        _surface->getDrawableSize(&drawableWidth, &drawableHeight);
+        const SurfaceBox box = _surface->getFrameBox();
+        width = box.width;
+        height = box.height;
+        _frameX = box.x;
+        _frameY = box.y;
+        _frameInset = box.x != 0 || box.y != 0 || box.width != drawableWidth || box.height != drawableHeight;
     }
     if (!_ownFrame) {
         _frameWidth = width;
@@ -215,6 +223,10 @@ void Renderer::beginFramePass()
     // back buffer inside; so a window and a headless frame rasterise alike.
     pass.flipY = _ownFrame;
     pass.stencilBits = _stencilBits;
+    if (!_ownFrame) {
+        pass.originX = _frameX;
+        pass.originY = _frameY;
+    }
     placeDesignArea(&pass);
     _passes.clear();
     _passes.push_back(pass);
@@ -307,7 +319,7 @@ void Renderer::keepRenderTextures()
     scene_drawers::keepRenderTextures(*this);
 }
 
-bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY,
+bool Renderer::readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height, bool flipY,
                                std::vector<uint8_t>* rgba)
 {
     const size_t rowBytes = static_cast<size_t>(width) * 4;
@@ -315,7 +327,7 @@ bool Renderer::readFramebuffer(uint32_t framebuffer, int width, int height, bool
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     DevicePixels::clearErrors();
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("Renderer: cannot read %d x %d pixels back: GL error 0x%04x", width, height, error);
@@ -342,7 +354,9 @@ bool Renderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height)
         drawScene(Director::getInstance()->getRunningScene());
     }
     const uint32_t framebuffer = _ownFrame ? _frame->getFramebuffer() : _hostFramebuffer;
-    if (!readFramebuffer(framebuffer, _frameWidth, _frameHeight, _ownFrame, rgba)) {
+    const int x = _ownFrame ? 0 : _frameX;
+    const int y = _ownFrame ? 0 : _frameY;
+    if (!readFramebuffer(framebuffer, x, y, _frameWidth, _frameHeight, _ownFrame, rgba)) {
         return false;
     }
     *width = _frameWidth;
@@ -357,7 +371,7 @@ bool Renderer::readPixels(RenderTarget* target, std::vector<uint8_t>* rgba)
     }
     flush();
     const bool ok =
-        readFramebuffer(target->getFramebuffer(), target->getWidth(), target->getHeight(), true, rgba);
+        readFramebuffer(target->getFramebuffer(), 0, 0, target->getWidth(), target->getHeight(), true, rgba);
     if (!_passes.empty()) {
         glBindFramebuffer(GL_FRAMEBUFFER, _passes.back().framebuffer);
     }

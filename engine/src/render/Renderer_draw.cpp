@@ -449,6 +449,14 @@ void Renderer::flush()
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilMask(0xFF);
+        if (_frameInset) {
+            // The bars around a frame kept to its shape stay black, whatever colour
+            // the frame itself starts from.
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(pass.originX, pass.originY, pass.width, pass.height);
+        }
         glClearColor(_clearColor.r / 255.0f, _clearColor.g / 255.0f, _clearColor.b / 255.0f, 1.0f);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | (pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
@@ -477,7 +485,7 @@ void Renderer::flush()
 void Renderer::applyPass(const Pass& pass)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
-    glViewport(0, 0, pass.width, pass.height);
+    glViewport(pass.originX, pass.originY, pass.width, pass.height);
     applyScissor(pass);
     applyStencil(pass);
 }
@@ -510,7 +518,8 @@ void Renderer::applyScissor(const Pass& pass)
         return;
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x, pass.flipY ? box.y : pass.height - box.y - box.h, box.w, box.h);
+    glScissor(pass.originX + box.x, pass.originY + (pass.flipY ? box.y : pass.height - box.y - box.h), box.w,
+              box.h);
 }
 
 void Renderer::applyStencil(const Pass& pass)
@@ -638,7 +647,8 @@ void Renderer::popStencil()
         if (mask.w > 0 && mask.h > 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
             glEnable(GL_SCISSOR_TEST);
-            glScissor(mask.x, pass.flipY ? mask.y : pass.height - mask.y - mask.h, mask.w, mask.h);
+            glScissor(pass.originX + mask.x,
+                      pass.originY + (pass.flipY ? mask.y : pass.height - mask.y - mask.h), mask.w, mask.h);
             glStencilMask(bit);
             glClearStencil(0);
             glClear(GL_STENCIL_BUFFER_BIT);

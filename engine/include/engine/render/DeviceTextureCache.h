@@ -40,6 +40,9 @@ public:
 
     // Textures uploaded since the cache was made.
     uint64_t getUploadCount() const { return _uploads; }
+    // What the device copies alive now take, four bytes a pixel (render targets'
+    // pictures included; their stencil buffers and the label pictures not).
+    uint64_t getDeviceBytes() const;
 
 private:
     int _maxSize;

@@ -175,6 +175,12 @@ public:
     // Draws the scene into the frame (cleared to black first); null clears only.
     // What an opaque draw over the whole frame hides is left out.
     void drawScene(Scene* scene);
+    // Draws `node` and its subtree over the frame just drawn, without clearing it, in
+    // design coordinates (a host's overlay). Its cost is left out of the frame
+    // statistics. Call it after the frame's screenshots and before present(): it is
+    // never in them. Draws the running scene first when nothing was drawn since the last
+    // present (the director is paused).
+    void drawOverlay(Node* node);
     // Ends the frame: a window shows it; otherwise its commands are handed to the device
     // (a host's GL view swaps after that). Where frames go to a window's or a host's
     // framebuffer, the running scene is drawn again first when nothing was drawn since
@@ -294,6 +300,10 @@ private:
         float alphaThreshold = 1.0f;
         int stencilBits = 0;
         bool submitted = false; // something of this pass has reached the device
+        // Where the pass lies in its framebuffer, from the lower left: a window's frame
+        // box (RenderSurface::getFrameBox); 0 elsewhere.
+        int originX = 0;
+        int originY = 0;
     };
 
     Renderer();
@@ -321,7 +331,8 @@ private:
     PixelBox clipBox(const Pass& pass) const;
     // The frame's figures become the last frame's, and the listener hears of them.
     void endFrameStatistics();
-    bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
+    bool readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height, bool flipY,
+                         std::vector<uint8_t>* rgba);
 
     Mode _mode = Mode::Offscreen;
     RenderSurface* _surface = nullptr; // not owned (window mode)
@@ -332,6 +343,10 @@ private:
     std::unique_ptr<RenderTarget> _frame;
     int _frameWidth = 0;
     int _frameHeight = 0;
+    // Window mode: the frame box's place in the drawable, and whether bars lie around it.
+    int _frameX = 0;
+    int _frameY = 0;
+    bool _frameInset = false;
     int _stencilBits = 0;
     bool _frameDrawn = false; // drawn since the last present (window)
     bool _inFrame = false;
