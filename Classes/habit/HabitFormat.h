@@ -54,13 +54,7 @@ public:
     // (the stage destroyed) when that fails. Every stage's `createLayer` is this.
     template <typename Stage> static Stage* createStage(const std::string& path)
     {
-        auto* stage = new Stage();
-        if (!stage->initLayer(path)) {
-            stage->release();
-            return nullptr;
-        }
-        stage->autorelease();
-        return stage;
+        return engine::createAutoreleasedWith<Stage>([&](Stage* stage) { return stage->initLayer(path); });
     }
 
     // The base initialisation: the engine layer's, then the window size, the shared
