@@ -22,11 +22,11 @@
 //
 // Ownership: the scene graph owns the stage and everything it builds, the gauge
 // included; `delegate` is not owned. How it fails: a missing sheet, frame, skeleton
-// or sound is reported by the engine's caches and players; the stage leaves that
-// piece out (a card without its frame is not awarded, with a log line), a missing
-// skeleton stands in as an empty one whose animations end at once, and the stage
-// still plays to its end. Main thread
-// only.
+// or sound is reported by the engine's caches and players; a missing picture stands in
+// as an empty one (with a log line, at the size the child touches when it is touched),
+// a missing skeleton as an empty one whose animations end at once, a card without its
+// frame is not awarded (with a log line), and the stage still plays to its end. Main
+// thread only.
 #pragma once
 
 #include "habit/HabitFormatDelegate.h"
