@@ -62,7 +62,8 @@ public:
     void initInterstitial();
 
     // The file name a downloaded picture is cached under: what follows the last "/"
-    // before the first ".png" of the address, to its end. Empty without ".png".
+    // before the first ".png" of the address, to its end; the whole address when no "/"
+    // comes before it; empty without ".png".
     static std::string getImageName(const std::string& url);
 
     bool isTimeToShowPopup();

@@ -30,12 +30,7 @@ EventAppPopup* EventAppPopup::create(const CloseCallback& closeCallback)
 
 std::string EventAppPopup::getImageName(const std::string& url)
 {
-    const size_t png = url.find(".png");
-    if (png == std::string::npos) {
-        return "";
-    }
-    const size_t slash = png == 0 ? std::string::npos : url.rfind('/', png - 1);
-    return slash == std::string::npos ? url : url.substr(slash + 1);
+    return Util::getImageName(url);
 }
 
 void EventAppPopup::setPopupInfo()

@@ -48,8 +48,8 @@ public:
     void setUi();
     void menuButtonCallback(engine::Ref* sender);
     void moveEventPage(const std::string& link);
-    // The local file name of a picture address: what follows the last "/" before the
-    // first ".png", to the end; the whole address without a "/" there; "" without ".png".
+    // The local file name of a picture address, the name the picture cache keeps it
+    // under (`Util::getImageName`).
     static std::string getImageName(const std::string& url);
     bool hasPanel() const { return _panel != nullptr; }
     const EventInfo& shownEvent() const { return _event; }

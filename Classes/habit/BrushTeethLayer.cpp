@@ -1,11 +1,7 @@
 #include "habit/BrushTeethLayer.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/base/Log.h"
-#include "engine/resources/SpriteFrame.h"
 #include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/Texture2D.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Touch.h"
@@ -84,34 +80,6 @@ const char* const kBrushingAnimation = "2";
 const char* const kRestAnimation = "3";
 const char* const kJoyAnimation = "4";
 
-Vec2 fromTop(const Vec2& place, float height)
-{
-    return Vec2(place.x, height - place.y);
-}
-
-Sprite* frameSprite(const char* name)
-{
-    if (Sprite* sprite = Sprite::createWithSpriteFrameName(name)) {
-        return sprite;
-    }
-    log("BrushTeethLayer: frame %s is missing, an empty picture stands in", name);
-    return Sprite::create();
-}
-
-Sprite* fileSprite(const std::string& file)
-{
-    if (Sprite* sprite = Sprite::create(file)) {
-        return sprite;
-    }
-    log("BrushTeethLayer: picture %s is missing, an empty picture stands in", file.c_str());
-    return Sprite::create();
-}
-
-SkeletonAnimation* skeleton(const std::string& stem)
-{
-    return HabitFormat::loadSkeleton(stem + ".json", stem + ".atlas");
-}
-
 } // namespace
 
 BrushTeethLayer* BrushTeethLayer::createLayer(const std::string& path)
@@ -129,14 +97,13 @@ bool BrushTeethLayer::initLayer(const std::string& path)
 void BrushTeethLayer::initEnvironment()
 {
     loadStageSheets();
-    const float height = winSize.height;
-    brushRestPoint = fromTop(kBrushRestPlace, height);
+    brushRestPoint = fromTop(kBrushRestPlace);
 
     sceneOneLayer = Layer::create();
     sceneOneLayer->setAnchorPoint(Vec2::ZERO);
     sceneOneLayer->setPosition(Vec2::ZERO);
     addChild(sceneOneLayer);
-    sceneOneBackground = fileSprite(stageFile(kSceneOneBackground));
+    sceneOneBackground = filePicture(kSceneOneBackground);
     sceneOneBackground->setAnchorPoint(Vec2::ZERO);
     sceneOneBackground->setPosition(Vec2::ZERO);
     sceneOneLayer->addChild(sceneOneBackground, kBackgroundZ);
@@ -145,32 +112,32 @@ void BrushTeethLayer::initEnvironment()
     sceneTwoLayer->setAnchorPoint(Vec2::ZERO);
     sceneTwoLayer->setPosition(Vec2(winSize.width, 0.0f));
     addChild(sceneTwoLayer);
-    sceneTwoBackground = fileSprite(stageFile(kSceneTwoBackground));
+    sceneTwoBackground = filePicture(kSceneTwoBackground);
     sceneTwoBackground->setAnchorPoint(Vec2::ZERO);
     sceneTwoBackground->setPosition(Vec2::ZERO);
     sceneTwoLayer->addChild(sceneTwoBackground, kBackgroundZ);
 
-    foamSprite1 = fileSprite(stageFile(kFoamFile1));
+    foamSprite1 = filePicture(kFoamFile1);
     foamSprite1->setPosition(brushRestPoint + kFoam1Offset);
     sceneTwoLayer->addChild(foamSprite1, kBrushZ);
-    toothbrush = frameSprite(kToothbrushFrame);
+    toothbrush = framePicture(kToothbrushFrame);
     toothbrush->setPosition(brushRestPoint);
     sceneTwoLayer->addChild(toothbrush, kBrushZ);
-    foamSprite2 = fileSprite(stageFile(kFoamFile2));
+    foamSprite2 = filePicture(kFoamFile2);
     foamSprite2->setPosition(brushRestPoint + kFoam2Offset);
     sceneTwoLayer->addChild(foamSprite2, kBrushZ);
 
-    cup = frameSprite(kCupFrame);
+    cup = framePicture(kCupFrame);
     cup->setAnchorPoint(Vec2(0.5f, 0.0f));
-    cup->setPosition(fromTop(kCupPlace, height));
+    cup->setPosition(fromTop(kCupPlace));
     sceneTwoLayer->addChild(cup, kCupZ);
-    cupInHandPicture = frameSprite(kCupInHandFrame);
-    cupInHandPicture->setPosition(fromTop(kCupInHandPlace, height));
+    cupInHandPicture = framePicture(kCupInHandFrame);
+    cupInHandPicture->setPosition(fromTop(kCupInHandPlace));
     cupInHandPicture->setVisible(false);
     sceneTwoLayer->addChild(cupInHandPicture, kCupZ);
-    rinseAnimation = skeleton(stageFile(kRinseSkeleton));
+    rinseAnimation = loadSkeleton(stageFile(kRinseSkeleton));
     if (rinseAnimation) {
-        rinseAnimation->setPosition(fromTop(kCupInHandPlace, height));
+        rinseAnimation->setPosition(fromTop(kCupInHandPlace));
         rinseAnimation->setAnimation(0, kRinseAnimationName, true);
         rinseAnimation->setVisible(false);
         sceneTwoLayer->addChild(rinseAnimation, kCupZ);
@@ -179,7 +146,6 @@ void BrushTeethLayer::initEnvironment()
 
 void BrushTeethLayer::initGame()
 {
-    const float height = winSize.height;
     gameState = kStart;
     pasteCount = 0;
     pasteBusy = brushInHand = brushDone = cupInHand = cupAtMouth = false;
@@ -188,9 +154,9 @@ void BrushTeethLayer::initGame()
     if (pasteCharacter) {
         pasteCharacter->removeFromParentAndCleanup(true);
     }
-    pasteCharacter = skeleton(stageFile(kPasteSkeleton));
+    pasteCharacter = loadSkeleton(stageFile(kPasteSkeleton));
     if (pasteCharacter) {
-        pasteCharacter->setPosition(fromTop(kPasteCharacterPlace, height));
+        pasteCharacter->setPosition(fromTop(kPasteCharacterPlace));
         pasteCharacter->setCompleteListener([this](TrackEntry*) {
             if (gameState == kPaste) {
                 pasteBusy = false;
@@ -202,9 +168,9 @@ void BrushTeethLayer::initGame()
     if (character) {
         character->removeFromParentAndCleanup(true);
     }
-    character = skeleton(stageFile(kCharacterSkeleton));
+    character = loadSkeleton(stageFile(kCharacterSkeleton));
     if (character) {
-        character->setPosition(fromTop(kCharacterPlace, height));
+        character->setPosition(fromTop(kCharacterPlace));
         sceneTwoLayer->addChild(character, kCharacterZ);
         playCharacter(kIdle);
     }
@@ -223,15 +189,10 @@ void BrushTeethLayer::initGame()
     toothbrush->setVisible(true);
 
     // The gauge's icon is a file of its own, made into a frame under its file name.
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    if (!frames->findSpriteFrame(kGaugeIcon)) {
-        if (Texture2D* texture = TextureCache::getInstance()->addImage(stageFile(kGaugeIcon))) {
-            const Size size = texture->getContentSize();
-            frames->addSpriteFrame(
-                SpriteFrame::createWithTexture(texture, Rect(0, 0, size.width, size.height)), kGaugeIcon);
-        }
+    if (!SpriteFrameCache::getInstance()->findSpriteFrame(kGaugeIcon)) {
+        addFileFrame(kGaugeIcon);
     }
-    initGageInterfaceLayer(kGaugeFrame, kGaugeBar, kGaugeDoneMark, kGaugeIcon, fromTop(kGaugePlace, height));
+    initGageInterfaceLayer(kGaugeFrame, kGaugeBar, kGaugeDoneMark, kGaugeIcon, fromTop(kGaugePlace));
     if (gaugeLayer) {
         sceneTwoLayer->addChild(gaugeLayer, kGaugeZ);
     }
@@ -432,14 +393,13 @@ void BrushTeethLayer::onTouchEnded(Touch*, Event*)
 
 void BrushTeethLayer::putCupBack()
 {
-    const float height = winSize.height;
     cup->setVisible(true);
     cupInHandPicture->setVisible(false);
-    cup->setPosition(fromTop(kCupPlace, height));
-    cupInHandPicture->setPosition(fromTop(kCupInHandPlace, height));
+    cup->setPosition(fromTop(kCupPlace));
+    cupInHandPicture->setPosition(fromTop(kCupInHandPlace));
     if (rinseAnimation) {
         rinseAnimation->setVisible(false);
-        rinseAnimation->setPosition(fromTop(kCupInHandPlace, height));
+        rinseAnimation->setPosition(fromTop(kCupInHandPlace));
     }
 }
 

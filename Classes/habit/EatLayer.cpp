@@ -6,8 +6,6 @@
 #include "engine/base/Log.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/Texture2D.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Touch.h"
@@ -79,38 +77,27 @@ bool EatLayer::initLayer(const std::string& path)
 void EatLayer::initEnvironment()
 {
     loadStageSheets();
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    const float height = winSize.height;
 
-    background = Sprite::create(resourcePath + kBackgroundFile);
-    if (!background) {
-        log("EatLayer: picture %s%s is missing, an empty picture stands in", resourcePath.c_str(),
-            kBackgroundFile);
-        background = Sprite::create();
-    }
+    background = filePicture(kBackgroundFile);
     background->setAnchorPoint(Vec2::ZERO);
     background->setPosition(Vec2::ZERO);
     addChild(background, kBackgroundZ);
 
-    if (Texture2D* texture = TextureCache::getInstance()->addImage(resourcePath + kTableFile)) {
-        const Size size = texture->getContentSize();
-        frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, size.width, size.height)),
-                               kTableFile);
-    }
+    addFileFrame(kTableFile);
     table = Sprite::create();
     showFrame(table, kTableFile);
-    table->setPosition(Vec2(kTablePlace.x, height - kTablePlace.y));
+    table->setPosition(fromTop(kTablePlace));
     addChild(table, kTableZ);
 
     for (int slot = 0; slot < kSlots; ++slot) {
-        const Vec2 place(kSlotPlaces[slot].x, height - kSlotPlaces[slot].y);
+        const Vec2 place = fromTop(kSlotPlaces[slot]);
         plates[slot] = Sprite::create();
         plates[slot]->setAnchorPoint(kFoodAnchor);
         plates[slot]->setPosition(place);
         addChild(plates[slot], kPlateZ);
     }
     for (int slot = 0; slot < kSlots; ++slot) {
-        const Vec2 place(kSlotPlaces[slot].x, height - kSlotPlaces[slot].y);
+        const Vec2 place = fromTop(kSlotPlaces[slot]);
         foods[slot] = Sprite::create();
         foods[slot]->setAnchorPoint(kFoodAnchor);
         foods[slot]->setPosition(place);
@@ -139,7 +126,7 @@ void EatLayer::initGame()
     if (skeleton) {
         skeleton->removeFromParentAndCleanup(true);
     }
-    skeleton = loadSkeleton(skeletonName + ".json", skeletonName + ".atlas");
+    skeleton = loadSkeleton(skeletonName);
     if (skeleton) {
         skeleton->setPosition(skeletonPosition);
         addChild(skeleton, kSkeletonZ);

@@ -103,7 +103,7 @@ std::string EatLayer::bittenFrameName(int category, int number, int bites)
 void EatLayer::initImageData()
 {
     skeletonName = resourcePath + kSkeletonStem;
-    skeletonPosition = Vec2(kSkeletonPlace.x, winSize.height - kSkeletonPlace.y);
+    skeletonPosition = fromTop(kSkeletonPlace);
 
     // In slot order; the three foods of category 3 are drawn again until they differ.
     for (int slot = 0; slot < kSlots; ++slot) {

@@ -7,7 +7,10 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/resources/SpriteFrame.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/ProgressTimer.h"
@@ -420,4 +423,58 @@ SkeletonAnimation* HabitFormat::loadSkeleton(const std::string& jsonFile, const 
         return skeleton;
     }
     return SkeletonAnimation::createStandIn(jsonFile);
+}
+
+SkeletonAnimation* HabitFormat::loadSkeleton(const std::string& stem)
+{
+    return loadSkeleton(stem + ".json", stem + ".atlas");
+}
+
+namespace {
+
+Sprite* standInPicture(const Size& size)
+{
+    Sprite* standIn = Sprite::create();
+    standIn->setContentSize(size);
+    return standIn;
+}
+
+} // namespace
+
+Sprite* HabitFormat::framePicture(const std::string& frameName, const Size& standInSize) const
+{
+    if (Sprite* sprite = Sprite::createWithSpriteFrameName(frameName)) {
+        return sprite;
+    }
+    log("HabitFormat: no frame \"%s\" in the sheets of %s, an empty picture stands in", frameName.c_str(),
+        resourcePath.c_str());
+    return standInPicture(standInSize);
+}
+
+Sprite* HabitFormat::filePicture(const std::string& name, const Size& standInSize) const
+{
+    if (Sprite* sprite = Sprite::create(stageFile(name))) {
+        return sprite;
+    }
+    log("HabitFormat: picture %s%s is missing, an empty picture stands in", resourcePath.c_str(),
+        name.c_str());
+    return standInPicture(standInSize);
+}
+
+Sprite* HabitFormat::addBackdrop(Node* parent, const std::string& name) const
+{
+    Sprite* backdrop = filePicture(name);
+    backdrop->setAnchorPoint(Vec2(0.0f, 1.0f));
+    backdrop->setPosition(Vec2(0.0f, winSize.height));
+    parent->addChild(backdrop);
+    return backdrop;
+}
+
+void HabitFormat::addFileFrame(const std::string& name) const
+{
+    if (Texture2D* texture = TextureCache::getInstance()->addImage(stageFile(name))) {
+        const Size size = texture->getContentSize();
+        SpriteFrameCache::getInstance()->addSpriteFrame(
+            SpriteFrame::createWithTexture(texture, Rect(0, 0, size.width, size.height)), name);
+    }
 }

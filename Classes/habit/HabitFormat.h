@@ -22,11 +22,11 @@
 //
 // Ownership: the scene graph owns the stage and everything it builds, the gauge
 // included; `delegate` is not owned. How it fails: a missing sheet, frame, skeleton
-// or sound is reported by the engine's caches and players; the stage leaves that
-// piece out (a card without its frame is not awarded, with a log line), a missing
-// skeleton stands in as an empty one whose animations end at once, and the stage
-// still plays to its end. Main thread
-// only.
+// or sound is reported by the engine's caches and players; a missing picture stands in
+// as an empty one (with a log line, at the size the child touches when it is touched),
+// a missing skeleton as an empty one whose animations end at once, a card without its
+// frame is not awarded (with a log line), and the stage still plays to its end. Main
+// thread only.
 #pragma once
 
 #include "habit/HabitFormatDelegate.h"
@@ -54,13 +54,7 @@ public:
     // (the stage destroyed) when that fails. Every stage's `createLayer` is this.
     template <typename Stage> static Stage* createStage(const std::string& path)
     {
-        auto* stage = new Stage();
-        if (!stage->initLayer(path)) {
-            stage->release();
-            return nullptr;
-        }
-        stage->autorelease();
-        return stage;
+        return engine::createAutoreleasedWith<Stage>([&](Stage* stage) { return stage->initLayer(path); });
     }
 
     // The base initialisation: the engine layer's, then the window size, the shared
@@ -88,6 +82,8 @@ public:
     // The skeleton of these files, or, when it cannot be loaded, a stand-in that shows
     // nothing and ends each animation at once, so that whatever waits on it goes on.
     static engine::SkeletonAnimation* loadSkeleton(const std::string& jsonFile, const std::string& atlasFile);
+    // The same for `stem` + ".json" and `stem` + ".atlas".
+    static engine::SkeletonAnimation* loadSkeleton(const std::string& stem);
 
     // --- emphasis: stops the node's actions, resets scale 1 and rotation 0, then
     // starts "Jump", "Pulse", "Bounce", "Shake" or "Shine" forever; any other kind
@@ -177,6 +173,27 @@ protected:
     void awardCard(const std::string& frameName, int number = kPlainCardNumber);
     // resourcePath + name.
     std::string stageFile(const std::string& name) const { return resourcePath + name; }
+    // A place given as (x, distance below the window's top edge), in design units.
+    engine::Vec2 fromTop(const engine::Vec2& place) const
+    {
+        return engine::Vec2(place.x, winSize.height - place.y);
+    }
+
+    // The stages' pictures: a missing one is logged and an empty picture stands in, of
+    // `standInSize` for one the child touches (so the step it belongs to can still be
+    // played), so that every stage builds whole and plays to its end.
+    // A frame of the stage's sheets.
+    engine::Sprite* framePicture(const std::string& frameName,
+                                 const engine::Size& standInSize = engine::Size::ZERO) const;
+    // A picture file of the stage's folder.
+    engine::Sprite* filePicture(const std::string& name,
+                                const engine::Size& standInSize = engine::Size::ZERO) const;
+    // The stage's backdrop: `filePicture(name)` with its top left corner at the window's
+    // top left corner, added to `parent`.
+    engine::Sprite* addBackdrop(engine::Node* parent, const std::string& name) const;
+    // Makes the picture file `name` of the stage's folder a frame of its own, under that
+    // name, for the pieces that are drawn apart from the sheets; a missing file adds none.
+    void addFileFrame(const std::string& name) const;
     // Runs `call` after `seconds` (an action on the stage: paused with it, gone with it).
     void runLater(float seconds, const std::function<void()>& call);
     // Plays resourcePath + name after `seconds`, when sound is on then.

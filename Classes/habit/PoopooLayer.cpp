@@ -2,7 +2,6 @@
 #include "habit/PoopooLayer.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/base/Log.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -59,48 +58,12 @@ const char* const kSkeleton2 = "2_a";
 const char* const kSkeleton3 = "habit_poo_3_a";
 const char* const kIdle = "1";
 
-Vec2 fromTop(const Vec2& place, float height)
-{
-    return Vec2(place.x, height - place.y);
-}
-
-Sprite* frameSprite(const char* name)
-{
-    if (Sprite* sprite = Sprite::createWithSpriteFrameName(name)) {
-        return sprite;
-    }
-    log("PoopooLayer: frame %s is missing, an empty picture stands in", name);
-    return Sprite::create();
-}
-
-// A picture the child touches stands in with the size it should have, so the step
-// it belongs to can still be played.
-Sprite* fileSprite(const std::string& file, const Size& standInSize = Size::ZERO)
-{
-    if (Sprite* sprite = Sprite::create(file)) {
-        return sprite;
-    }
-    log("PoopooLayer: picture %s is missing, an empty picture stands in", file.c_str());
-    Sprite* standIn = Sprite::create();
-    standIn->setContentSize(standInSize);
-    return standIn;
-}
-
 SkeletonAnimation* makeSkeleton(const std::string& stem, const Vec2& place, Node* parent)
 {
-    SkeletonAnimation* node = HabitFormat::loadSkeleton(stem + ".json", stem + ".atlas");
+    SkeletonAnimation* node = HabitFormat::loadSkeleton(stem);
     node->setPosition(place);
     parent->addChild(node);
     return node;
-}
-
-Sprite* background(const std::string& file, float height, Node* parent)
-{
-    Sprite* sprite = fileSprite(file);
-    sprite->setAnchorPoint(Vec2(0.0f, 1.0f));
-    sprite->setPosition(Vec2(0.0f, height));
-    parent->addChild(sprite);
-    return sprite;
 }
 
 } // namespace
@@ -118,7 +81,7 @@ bool PoopooLayer::initLayer(const std::string& path)
 
 Vec2 PoopooLayer::characterTarget() const
 {
-    return Vec2(targetPoint.x, winSize.height - targetPoint.y);
+    return fromTop(targetPoint);
 }
 
 Vec2 PoopooLayer::paperTarget() const
@@ -137,26 +100,25 @@ void PoopooLayer::restart(SkeletonAnimation* skeleton, const char* animation)
 void PoopooLayer::initEnvironment()
 {
     // The fixed points are measured from the top, so they wait for the window size.
-    const float height = winSize.height;
-    startPoint = fromTop(kStartPlace, height);
-    markPoint = fromTop(kMarkPlace, height);
-    targetPoint = fromTop(kTargetPlace, height);
-    flushPoint = fromTop(kFlushPlace, height);
+    startPoint = fromTop(kStartPlace);
+    markPoint = fromTop(kMarkPlace);
+    targetPoint = fromTop(kTargetPlace);
+    flushPoint = fromTop(kFlushPlace);
 
     loadStageSheets();
 
     panel1 = Layer::create();
     addChild(panel1);
-    panel1Background = background(stageFile(kPanel1Background), height, panel1);
-    paperRoll = fileSprite(stageFile(kPaperRollFile), kPaperRollSize);
-    paperRoll->setPosition(fromTop(kPaperRollPlace, height));
+    panel1Background = addBackdrop(panel1, kPanel1Background);
+    paperRoll = filePicture(kPaperRollFile, kPaperRollSize);
+    paperRoll->setPosition(fromTop(kPaperRollPlace));
     panel1->addChild(paperRoll);
-    markSprite = frameSprite(kMarkFrame);
+    markSprite = framePicture(kMarkFrame);
     markSprite->setPosition(markPoint);
     panel1->addChild(markSprite);
     playAniamtion(markSprite, "Jump");
-    arrowSprite = frameSprite(kArrowFrame);
-    arrowSprite->setPosition(fromTop(kArrowPlace, height));
+    arrowSprite = framePicture(kArrowFrame);
+    arrowSprite->setPosition(fromTop(kArrowPlace));
     arrowSprite->setRotation(kArrowRotation);
     arrowSprite->setVisible(false);
     arrowSprite->runAction(
@@ -164,30 +126,30 @@ void PoopooLayer::initEnvironment()
                                                MoveBy::create(kArrowBobSeconds, Vec2(0.0f, kArrowBob)))));
     panel1->addChild(arrowSprite, kArrowZ);
     init3ChainCharacterModel();
-    paper = frameSprite(kPaperFrame);
-    paper->setPosition(fromTop(kPaperPlace, height));
+    paper = framePicture(kPaperFrame);
+    paper->setPosition(fromTop(kPaperPlace));
     paper->setVisible(false);
     panel1->addChild(paper);
 
     panel2 = Layer::create();
     addChild(panel2);
-    panel2Background = background(stageFile(kPanel2Background), height, panel2);
+    panel2Background = addBackdrop(panel2, kPanel2Background);
     skeleton2 = makeSkeleton(stageFile(kSkeleton2), flushPoint, panel2);
     restart(skeleton2, kIdle);
-    lever = fileSprite(stageFile(kLeverFile), kLeverSize);
+    lever = filePicture(kLeverFile, kLeverSize);
     lever->setAnchorPoint(kLeverAnchor);
-    lever->setPosition(fromTop(kLeverPlace, height));
+    lever->setPosition(fromTop(kLeverPlace));
     lever->setRotation(kLeverRest);
     panel2->addChild(lever);
-    leverHint = frameSprite(kLeverHintFrame);
-    leverHint->setPosition(fromTop(kLeverHintPlace, height));
+    leverHint = framePicture(kLeverHintFrame);
+    leverHint->setPosition(fromTop(kLeverHintPlace));
     panel2->addChild(leverHint);
     playAniamtion(leverHint, "Bounce");
 
     panel3 = Layer::create();
     addChild(panel3);
-    panel3Background = background(stageFile(kPanel3Background), height, panel3);
-    skeleton3 = makeSkeleton(stageFile(kSkeleton3), fromTop(kSkeleton3Place, height), panel3);
+    panel3Background = addBackdrop(panel3, kPanel3Background);
+    skeleton3 = makeSkeleton(stageFile(kSkeleton3), fromTop(kSkeleton3Place), panel3);
     if (skeleton3) {
         restart(skeleton3, kIdle);
         skeleton3->setCompleteListener([this](TrackEntry* entry) { onPanel3Loop(entry); });
@@ -243,8 +205,7 @@ void PoopooLayer::initGame()
     restart(skeleton2, kIdle);
     leverHint->setVisible(true);
 
-    initGageInterfaceLayer(kGaugeFrame, kGaugeBar, kGaugeDoneMark, kGaugeIcon,
-                           fromTop(kGaugePlace, winSize.height));
+    initGageInterfaceLayer(kGaugeFrame, kGaugeBar, kGaugeDoneMark, kGaugeIcon, fromTop(kGaugePlace));
     if (gaugeLayer) {
         panel1->addChild(gaugeLayer);
     }

@@ -15,44 +15,38 @@ using namespace engine;
 namespace {
 
 // Where things stand in the room, as (x, distance below the window's top edge).
-struct Spot {
-    float x;
-    float down;
-};
 const char* const kBackground = "back.jpg";
 const char* const kDecoration = "d_1.png";
-constexpr Spot kDecorationAt{522.5f, 555.5f};
+constexpr Vec2 kDecorationAt{522.5f, 555.5f};
 const char* const kBedFrames[5] = {"e_1.png", "e_2.png", "e_3.png", "e_4.png", "e_5.png"};
-constexpr Spot kBedAt{528.5f, 662.5f};
-constexpr Spot kMadeBedAt{277.0f, 662.5f};
+constexpr Vec2 kBedAt{528.5f, 662.5f};
+constexpr Vec2 kMadeBedAt{277.0f, 662.5f};
 constexpr int kBedZ = 1;
-const char* const kClockJson = "hobby_wake_c.json";
-const char* const kClockAtlas = "hobby_wake_c.atlas";
-constexpr Spot kClockAt{744.0f, 498.0f};
+const char* const kClockSkeleton = "hobby_wake_c";
+constexpr Vec2 kClockAt{744.0f, 498.0f};
 const char* const kWindowFrames[4] = {"a_1.png", "a_2.png", "a_3.png",
                                       "a_4.png"}; // left, opened, right, opened
-constexpr Spot kLeftWindowAt{315.5f, 214.0f};
-constexpr Spot kRightWindowAt{709.0f, 214.0f};
+constexpr Vec2 kLeftWindowAt{315.5f, 214.0f};
+constexpr Vec2 kRightWindowAt{709.0f, 214.0f};
 const char* const kCurtainFrames[4] = {"b_1.png", "b_2.png", "b_3.png",
                                        "b_4.png"}; // left, gathered, right, gathered
-constexpr Spot kLeftCurtainAt{288.5f, 229.5f};
-constexpr Spot kRightCurtainAt{726.5f, 229.5f};
+constexpr Vec2 kLeftCurtainAt{288.5f, 229.5f};
+constexpr Vec2 kRightCurtainAt{726.5f, 229.5f};
 const char* const kSunlight = "f_1.png";
-constexpr Spot kSunlightAt{486.0f, 373.5f};
+constexpr Vec2 kSunlightAt{486.0f, 373.5f};
 const char* const kTopDecoration = "g_1.png";
-constexpr Spot kTopDecorationAt{508.5f, 100.0f};
+constexpr Vec2 kTopDecorationAt{508.5f, 100.0f};
 const char* const kWindowHint = "k_2.png";
-constexpr Spot kLeftWindowHintAt{428.0f, 160.0f};
-constexpr Spot kRightWindowHintAt{586.0f, 160.0f};
+constexpr Vec2 kLeftWindowHintAt{428.0f, 160.0f};
+constexpr Vec2 kRightWindowHintAt{586.0f, 160.0f};
 const char* const kCurtainHint = "k_1.png";
-constexpr Spot kLeftCurtainHintAt{478.0f, 360.0f};
-constexpr Spot kRightCurtainHintAt{536.0f, 360.0f};
+constexpr Vec2 kLeftCurtainHintAt{478.0f, 360.0f};
+constexpr Vec2 kRightCurtainHintAt{536.0f, 360.0f};
 constexpr int kCurtainHintZ = 2;
-const char* const kCharacterJson = "hobby_wake_d.json";
-const char* const kCharacterAtlas = "hobby_wake_d.atlas";
-constexpr Spot kCharacterAt{522.5f, 555.5f};
+const char* const kCharacterSkeleton = "hobby_wake_d";
+constexpr Vec2 kCharacterAt{522.5f, 555.5f};
 const char* const kGaugeFrames[4] = {"j_1.png", "j_2.png", "j_3.png", "j_4.png"}; // frame, bar, done, icon
-constexpr Spot kGaugeAt{500.0f, 336.0f};
+constexpr Vec2 kGaugeAt{500.0f, 336.0f};
 constexpr int kGaugeZ = 2;
 // The pictures the child touches, with the size a missing one still answers touches over.
 struct Touched {
@@ -96,17 +90,13 @@ bool WakeupLayer::initLayer(const std::string& path)
 
 Sprite* WakeupLayer::addPicture(const std::string& frame, const Vec2& position, int z)
 {
-    Sprite* picture = Sprite::createWithSpriteFrameName(frame);
-    if (!picture) {
-        // Left out: an empty node keeps the place so the stage still plays.
-        log("WakeupLayer: no frame \"%s\" in %s, left out", frame.c_str(), resourcePath.c_str());
-        picture = Sprite::create();
-        for (const Touched& touched : kTouchedSizes) {
-            if (frame == touched.frame) {
-                picture->setContentSize(touched.size);
-            }
+    Size standInSize;
+    for (const Touched& touched : kTouchedSizes) {
+        if (frame == touched.frame) {
+            standInSize = touched.size;
         }
     }
+    Sprite* picture = framePicture(frame, standInSize);
     picture->setPosition(position);
     roomLayer->addChild(picture, z);
     return picture;
@@ -115,58 +105,50 @@ Sprite* WakeupLayer::addPicture(const std::string& frame, const Vec2& position, 
 void WakeupLayer::initEnvironment()
 {
     loadStageSheets();
-    const float h = winSize.height;
-    auto at = [h](Spot p) { return Vec2(p.x, h - p.down); };
 
     roomLayer = Layer::create();
     addChild(roomLayer);
 
-    if (Sprite* back = Sprite::create(stageFile(kBackground))) {
-        back->setAnchorPoint(Vec2(0, 1));
-        back->setPosition(Vec2(0, h));
-        roomLayer->addChild(back);
-    } else {
-        log("WakeupLayer: no picture %s%s, left out", resourcePath.c_str(), kBackground);
-    }
-    addPicture(kDecoration, at(kDecorationAt));
+    addBackdrop(roomLayer, kBackground);
+    addPicture(kDecoration, fromTop(kDecorationAt));
     for (int i = 0; i < 5; ++i) {
-        bedPictures[i] = addPicture(kBedFrames[i], at(i < 4 ? kBedAt : kMadeBedAt), kBedZ);
+        bedPictures[i] = addPicture(kBedFrames[i], fromTop(i < 4 ? kBedAt : kMadeBedAt), kBedZ);
     }
 
-    clock = loadSkeleton(stageFile(kClockJson), stageFile(kClockAtlas));
+    clock = loadSkeleton(stageFile(kClockSkeleton));
     if (clock) {
-        clock->setPosition(at(kClockAt));
+        clock->setPosition(fromTop(kClockAt));
         roomLayer->addChild(clock);
     }
 
     // The closed pictures are anchored at a corner so that they shrink towards the
     // window's outer edge; their centre stands where the opened picture's does.
-    auto cornered = [this, &at](const char* frame, Spot centre, Vec2 anchor) {
-        Sprite* picture = addPicture(frame, at(centre));
+    auto cornered = [this](const char* frame, Vec2 centre, Vec2 anchor) {
+        Sprite* picture = addPicture(frame, fromTop(centre));
         const Size size = picture->getContentSize();
         picture->setAnchorPoint(anchor);
-        picture->setPosition(at(centre) +
+        picture->setPosition(fromTop(centre) +
                              Vec2((anchor.x - 0.5f) * size.width, (anchor.y - 0.5f) * size.height));
         return picture;
     };
     leftWindow = cornered(kWindowFrames[0], kLeftWindowAt, Vec2(0, 0));
-    leftWindowOpened = addPicture(kWindowFrames[1], at(kLeftWindowAt));
+    leftWindowOpened = addPicture(kWindowFrames[1], fromTop(kLeftWindowAt));
     rightWindow = cornered(kWindowFrames[2], kRightWindowAt, Vec2(1, 0));
-    rightWindowOpened = addPicture(kWindowFrames[3], at(kRightWindowAt));
+    rightWindowOpened = addPicture(kWindowFrames[3], fromTop(kRightWindowAt));
     leftCurtain = cornered(kCurtainFrames[0], kLeftCurtainAt, Vec2(0, 1));
-    leftCurtainOpened = addPicture(kCurtainFrames[1], at(kLeftCurtainAt));
+    leftCurtainOpened = addPicture(kCurtainFrames[1], fromTop(kLeftCurtainAt));
     rightCurtain = cornered(kCurtainFrames[2], kRightCurtainAt, Vec2(1, 1));
-    rightCurtainOpened = addPicture(kCurtainFrames[3], at(kRightCurtainAt));
-    sunlight = addPicture(kSunlight, at(kSunlightAt));
-    addPicture(kTopDecoration, at(kTopDecorationAt));
+    rightCurtainOpened = addPicture(kCurtainFrames[3], fromTop(kRightCurtainAt));
+    sunlight = addPicture(kSunlight, fromTop(kSunlightAt));
+    addPicture(kTopDecoration, fromTop(kTopDecorationAt));
 
-    leftWindowHint = addPicture(kWindowHint, at(kLeftWindowHintAt));
-    rightWindowHint = addPicture(kWindowHint, at(kRightWindowHintAt));
+    leftWindowHint = addPicture(kWindowHint, fromTop(kLeftWindowHintAt));
+    rightWindowHint = addPicture(kWindowHint, fromTop(kRightWindowHintAt));
     playAniamtion(leftWindowHint, "Jump");
     playAniamtion(rightWindowHint, "Jump");
-    leftCurtainHint = addPicture(kCurtainHint, at(kLeftCurtainHintAt), kCurtainHintZ);
+    leftCurtainHint = addPicture(kCurtainHint, fromTop(kLeftCurtainHintAt), kCurtainHintZ);
     leftCurtainHint->setAnchorPoint(Vec2(1, 0.5f));
-    rightCurtainHint = addPicture(kCurtainHint, at(kRightCurtainHintAt));
+    rightCurtainHint = addPicture(kCurtainHint, fromTop(kRightCurtainHintAt));
     rightCurtainHint->setAnchorPoint(Vec2(0, 0.5f));
     rightCurtainHint->setFlippedX(true);
     playAniamtion(leftCurtainHint, "Bounce");
@@ -175,7 +157,6 @@ void WakeupLayer::initEnvironment()
 
 void WakeupLayer::initGame()
 {
-    const float h = winSize.height;
     gameState = kStart;
     clockState = kClockIdle;
     dragTarget = 0;
@@ -190,15 +171,15 @@ void WakeupLayer::initGame()
         character->removeFromParentAndCleanup(true);
         character = nullptr;
     }
-    character = loadSkeleton(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
+    character = loadSkeleton(stageFile(kCharacterSkeleton));
     if (character) {
-        character->setPosition(Vec2(kCharacterAt.x, h - kCharacterAt.down));
+        character->setPosition(fromTop(kCharacterAt));
         roomLayer->addChild(character, 0);
         character->setAnimation(0, kIdle, true);
     }
 
     initGageInterfaceLayer(kGaugeFrames[0], kGaugeFrames[1], kGaugeFrames[2], kGaugeFrames[3],
-                           Vec2(kGaugeAt.x, h - kGaugeAt.down));
+                           fromTop(kGaugeAt));
     roomLayer->addChild(gaugeLayer, kGaugeZ);
 
     for (int i = 0; i < 5; ++i) {

@@ -19,10 +19,6 @@ using namespace engine;
 namespace {
 
 // Places as (x, distance below the window's top edge).
-struct Spot {
-    float x;
-    float down;
-};
 
 const char* const kBubbleFrames[3] = {"2_15.png", "2_16.png", "2_17.png"};
 constexpr uint8_t kBubbleOpacity = 200;
@@ -33,21 +29,20 @@ constexpr float kNozzleAngles[3] = {0.0f, -50.0f, 50.0f};
 constexpr float kShowerRest = -120.0f;
 
 const char* const kBackground = "1_bg.jpg";
-const char* const kCharacterJson = "2.json";
-const char* const kCharacterAtlas = "2.atlas";
-constexpr Spot kCharacterAt{515.0f, 307.0f};
-constexpr Spot kFaceAt{520.0f, 203.5f};
+const char* const kCharacterSkeleton = "2";
+constexpr Vec2 kCharacterAt{515.0f, 307.0f};
+constexpr Vec2 kFaceAt{520.0f, 203.5f};
 const char* const kWetFace = "2_18.png";
-constexpr Spot kShowerAt{969.0f, 65.0f};
+constexpr Vec2 kShowerAt{969.0f, 65.0f};
 const char* const kShower = "3_2.png";
 const Vec2 kShowerAnchor(0.79f, 0.72f);
 const char* const kCentre = "4_1.png";
 const char* const kTowel = "4_2.png";
 const char* const kTowelInHand = "6.png";
-constexpr Spot kTowelAt{178.0f, 536.0f};
+constexpr Vec2 kTowelAt{178.0f, 536.0f};
 const char* const kSoap = "4_3.png";
 const char* const kSoapInHand = "5.png";
-constexpr Spot kSoapAt{779.0f, 545.0f};
+constexpr Vec2 kSoapAt{779.0f, 545.0f};
 constexpr int kToolsZ = 1;
 
 // The face: drops splash within this far of the centre line; the soap lathers within
@@ -57,9 +52,9 @@ constexpr float kRinseSplashHeight = 200.0f;
 constexpr int kWetSplashLow = 200;
 constexpr int kWetSplashSpread = 450;
 // Kept free of bubbles: the mouth and the two eyes, with their reach.
-constexpr Spot kMouth{513.0f, 328.0f};
+constexpr Vec2 kMouth{513.0f, 328.0f};
 constexpr float kMouthReach = 80.0f;
-constexpr Spot kEyes[2] = {{411.0f, 225.0f}, {614.0f, 225.0f}};
+constexpr Vec2 kEyes[2] = {{411.0f, 225.0f}, {614.0f, 225.0f}};
 constexpr float kEyeReach = 40.0f;
 constexpr float kTowelReach = 200.0f;
 
@@ -76,11 +71,7 @@ WashFaceLayer* WashFaceLayer::createLayer(const std::string& path)
 
 Sprite* WashFaceLayer::addPicture(Node* parent, const std::string& frame, const Vec2& position, int z)
 {
-    Sprite* picture = Sprite::createWithSpriteFrameName(frame);
-    if (!picture) {
-        log("WashFaceLayer: no frame \"%s\" in %s, left out", frame.c_str(), resourcePath.c_str());
-        picture = Sprite::create();
-    }
+    Sprite* picture = framePicture(frame);
     picture->setPosition(position);
     parent->addChild(picture, z);
     return picture;
@@ -99,24 +90,17 @@ void WashFaceLayer::initEnvironment()
     showerRestRotation = kShowerRest;
     showerRotationOffset = 0.0f;
 
-    const float h = winSize.height;
-    auto at = [h](Spot s) { return Vec2(s.x, h - s.down); };
-
-    background = Sprite::create(stageFile(kBackground));
-    if (background) {
-        background->setAnchorPoint(Vec2(0, 0));
-        background->setPosition(Vec2::ZERO);
-        addChild(background, 0);
-    } else {
-        log("WashFaceLayer: no picture %s%s, left out", resourcePath.c_str(), kBackground);
-    }
-    character = loadSkeleton(stageFile(kCharacterJson), stageFile(kCharacterAtlas));
+    background = filePicture(kBackground);
+    background->setAnchorPoint(Vec2(0, 0));
+    background->setPosition(Vec2::ZERO);
+    addChild(background, 0);
+    character = loadSkeleton(stageFile(kCharacterSkeleton));
     if (character) {
-        character->setPosition(at(kCharacterAt));
+        character->setPosition(fromTop(kCharacterAt));
         addChild(character, 0);
     }
     faceLayer = Layer::create();
-    faceLayer->setPosition(at(kFaceAt));
+    faceLayer->setPosition(fromTop(kFaceAt));
     addChild(faceLayer, 0);
     wetFacePicture = addPicture(faceLayer, kWetFace, Vec2::ZERO);
     wetFacePicture->setOpacity(0);
@@ -126,18 +110,18 @@ void WashFaceLayer::initEnvironment()
     addChild(toolsLayer, kToolsZ);
     showerPivot = Layer::create();
     showerPivot->setAnchorPoint(Vec2(0, 0));
-    showerPivot->setPosition(at(kShowerAt));
+    showerPivot->setPosition(fromTop(kShowerAt));
     showerPivot->setRotation(kShowerRest);
     toolsLayer->addChild(showerPivot);
     showerPicture = addPicture(showerPivot, kShower, Vec2::ZERO);
     showerPicture->setAnchorPoint(kShowerAnchor);
     showerPicture->setRotation(-kShowerRest);
     centrePicture = addPicture(toolsLayer, kCentre, screenCentre);
-    towel = addPicture(toolsLayer, kTowel, at(kTowelAt));
-    towelInHandPicture = addPicture(toolsLayer, kTowelInHand, at(kTowelAt));
+    towel = addPicture(toolsLayer, kTowel, fromTop(kTowelAt));
+    towelInHandPicture = addPicture(toolsLayer, kTowelInHand, fromTop(kTowelAt));
     towelInHandPicture->setVisible(false);
-    soap = addPicture(toolsLayer, kSoap, at(kSoapAt));
-    soapInHandPicture = addPicture(toolsLayer, kSoapInHand, at(kSoapAt));
+    soap = addPicture(toolsLayer, kSoap, fromTop(kSoapAt));
+    soapInHandPicture = addPicture(toolsLayer, kSoapInHand, fromTop(kSoapAt));
     soapInHandPicture->setVisible(false);
 
     showerHead = showerPivot;
@@ -192,7 +176,7 @@ void WashFaceLayer::putSoapBack()
     soapInHand = false;
     soap->setVisible(true);
     soapInHandPicture->setVisible(false);
-    soapInHandPicture->setPosition(Vec2(kSoapAt.x, winSize.height - kSoapAt.down));
+    soapInHandPicture->setPosition(fromTop(kSoapAt));
 }
 
 void WashFaceLayer::putTowelBack()
@@ -200,7 +184,7 @@ void WashFaceLayer::putTowelBack()
     towelInHand = false;
     towel->setVisible(true);
     towelInHandPicture->setVisible(false);
-    towelInHandPicture->setPosition(Vec2(kTowelAt.x, winSize.height - kTowelAt.down));
+    towelInHandPicture->setPosition(fromTop(kTowelAt));
 }
 
 void WashFaceLayer::update(float)
@@ -332,10 +316,9 @@ int WashFaceLayer::latherFace(Touch* touch, Node* bubbles)
 {
     const Vec2 location = touch->getLocation();
     const Vec2 origin = bubbles->getPosition();
-    const float h = winSize.height;
-    bool allowed = !isCollidedAsPositionWithOffset(location, Vec2(kMouth.x, h - kMouth.down), kMouthReach);
-    for (const Spot& eye : kEyes) {
-        allowed = allowed && !isCollidedAsPositionWithOffset(location, Vec2(eye.x, h - eye.down), kEyeReach);
+    bool allowed = !isCollidedAsPositionWithOffset(location, fromTop(kMouth), kMouthReach);
+    for (const Vec2& eye : kEyes) {
+        allowed = allowed && !isCollidedAsPositionWithOffset(location, fromTop(eye), kEyeReach);
     }
     for (Node* child : bubbles->getChildren()) {
         if (!allowed) {

@@ -359,34 +359,19 @@ void MixerAudioBackend::advance(float dt)
     std::vector<int> ended;
     for (auto& entry : _voices) {
         Voice& voice = entry.second;
-        AudioSound& sound = voice.sound;
-        if (sound.paused) {
+        if (voice.sound.paused) {
             continue;
         }
         // The device keeps the real time; this clock only answers "how far in".
-        sound.position += dt;
-        if (sound.duration > 0.0 && sound.position >= sound.duration) {
-            sound.position = sound.loop ? std::fmod(sound.position, sound.duration) : sound.duration;
-        }
+        voice_table::advancePosition(voice.sound, dt);
         const bool playing = isMusic(voice) ? Mix_PlayingMusic() != 0 : Mix_Playing(voice.channel) != 0;
         if (!playing) {
+            voice.ended = true;
             ended.push_back(entry.first);
         }
     }
     // Handlers may start, stop or pause sounds, also one that ended in this frame too.
-    for (const int id : ended) {
-        const auto it = _voices.find(id);
-        if (it == _voices.end()) {
-            continue;
-        }
-        FinishHandler handler = std::move(it->second.onFinish);
-        const bool looped = it->second.sound.loop;
-        silence(it->second);
-        _voices.erase(it);
-        if (handler && !looped) {
-            handler(id);
-        }
-    }
+    voice_table::deliverFinished(_voices, ended, [this](Voice& voice) { silence(voice); });
 }
 
 void MixerAudioBackend::clearSounds()

@@ -72,6 +72,7 @@ private:
         std::string musicError; // why the streaming decoder failed; empty until it has
         std::shared_ptr<Mix_Chunk> chunk;
         std::shared_ptr<Mix_Music> music;
+        bool ended = false; // the device stopped it this frame; its handler is still due
     };
     struct Voice {
         engine::AudioSound sound;
@@ -79,6 +80,7 @@ private:
         int channel = -1; // a mixing channel; -1 for the music channel
         std::shared_ptr<Mix_Chunk> chunk;
         std::shared_ptr<Mix_Music> music;
+        bool ended = false; // the device stopped it this frame; its handler is still due
     };
 
     MixerAudioBackend() = default;

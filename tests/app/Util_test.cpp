@@ -4,6 +4,7 @@
 #include "app/SettingsKeys.h"
 #include "app/Util.h"
 #include "front/MainScene.h"
+#include "support/game/FakeHost.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/scene/Scene.h"
@@ -18,39 +19,16 @@ using testing_support::GameDriver;
 
 namespace {
 
-// A host that has every method, answers from its fields and records each call.
-class RecordingHost : public HostBridge {
-public:
-    bool has(Method) override { return true; }
-    bool makeVideoViewJni() override { return record("makeVideoViewJni"); }
-    bool stopMusicJni() override { return record("stopMusicJni"); }
-    bool moveYoutubeJni(const std::string& url) override { return record("moveYoutubeJni " + url); }
-    bool moveAppStoreJNI(const std::string& package) override { return record("moveAppStoreJNI " + package); }
-    bool showWebViewJNI(const std::string& url) override { return record("showWebViewJNI " + url); }
-    bool moveWebView(const std::string& url) override { return record("moveWebView " + url); }
-    std::optional<bool> isWifiConnectedJNI() override { return record("isWifiConnectedJNI"), wifi; }
-    std::optional<bool> isNetWorkConnectedJNI() override { return record("isNetWorkConnectedJNI"), network; }
-    std::optional<int> getVersionCodeJni() override { return record("getVersionCodeJni"), versionCode; }
-    std::optional<std::string> getPackageID() override { return record("getPackageID"), packageId; }
-    bool forceUpdateAppJNI() override { return record("forceUpdateAppJNI"); }
-    bool initBannerJNI(int value) override { return record("initBannerJNI " + std::to_string(value)); }
-    bool initInterstitialJNI(int value) override
-    {
-        return record("initInterstitialJNI " + std::to_string(value));
-    }
-
-    bool record(const std::string& call)
-    {
-        calls.push_back(call);
-        return true;
-    }
-
-    std::vector<std::string> calls;
-    bool wifi = true;
-    bool network = false;
-    int versionCode = 42;
-    std::string packageId = "com.example.story";
-};
+// A host with every method, whose answers differ from the defaults the game falls back on.
+testing_support::FakeHost answeringHost()
+{
+    testing_support::FakeHost host;
+    host.online = false;
+    host.wifi = true;
+    host.versionCode = 42;
+    host.packageId = "com.example.story";
+    return host;
+}
 
 class UtilTest : public ::testing::Test {
 protected:
@@ -204,7 +182,7 @@ TEST_F(UtilTest, WithoutAHostEveryServiceFallsBack)
 
 TEST_F(UtilTest, EachServiceReachesItsHostMethodWithItsArgument)
 {
-    RecordingHost host;
+    testing_support::FakeHost host = answeringHost();
     HostBridge::install(&host);
     util()->useBanner = 1;
     util()->useInterstitial = 2;
@@ -217,7 +195,7 @@ TEST_F(UtilTest, EachServiceReachesItsHostMethodWithItsArgument)
     util()->moveEventWebView("http://127.0.0.1/event");
     util()->initBanner();
     util()->initInterstitial();
-    EXPECT_EQ(host.calls,
+    EXPECT_EQ(host.journal,
               (std::vector<std::string>{
                   "getPackageID", "isWifiConnectedJNI", "isNetWorkConnectedJNI", "getVersionCodeJni",
                   "moveAppStoreJNI com.example.other", "showWebViewJNI http://127.0.0.1/terms",
@@ -228,7 +206,7 @@ TEST_F(UtilTest, UpdateAppEndsTheProcessEvenWithoutAHost)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Util::getInstance()->updateApp(), ::testing::ExitedWithCode(0), "");
-    RecordingHost host;
+    testing_support::FakeHost host;
     HostBridge::install(&host);
     EXPECT_EXIT({ Util::getInstance()->updateApp(); }, ::testing::ExitedWithCode(0), "");
 }

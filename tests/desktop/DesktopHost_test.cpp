@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Util.h"
+#include "support/EventLogReader.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/runtime/Director.h"
@@ -68,13 +69,11 @@ protected:
     std::vector<Recorded> recorded() const
     {
         std::vector<Recorded> out;
-        std::ifstream file(path);
-        for (std::string line; std::getline(file, line);) {
-            rapidjson::Document doc;
-            doc.Parse(line.c_str());
-            if (doc.HasParseError() || doc["type"] == "log") {
+        for (const testing_support::EventLine& line : testing_support::readEventLog(path)) {
+            if (line.type == "log") {
                 continue;
             }
+            const rapidjson::Document& doc = line.doc;
             const auto text = [&doc](const char* key) -> std::string {
                 if (!doc.HasMember(key)) {
                     return "";
@@ -89,8 +88,7 @@ protected:
                 return value.IsInt() ? std::to_string(value.GetInt()) : "?";
             };
             const std::string what = doc.HasMember("call") ? text("call") : text("method");
-            out.push_back(
-                {doc["frame"].GetUint64(), text("type"), what, text("by"), text("arg"), text("result")});
+            out.push_back({line.frame, line.type, what, text("by"), text("arg"), text("result")});
         }
         return out;
     }

@@ -4,6 +4,7 @@
 #include "desktop/Folders.h"
 #include "desktop/SceneDirectory.h"
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/store/UserDefault.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-struct Event {
-    double t = 0.0;
-    std::string type;
-    rapidjson::Document doc;
-
-    std::string text(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
-    }
-};
+using Event = testing_support::EventLine;
 
 struct StoryRun {
     int exitCode = -1;
@@ -52,12 +44,7 @@ struct StoryRun {
     }
     const Event* find(const std::string& type, const char* key = nullptr, const std::string& value = "") const
     {
-        for (const Event& e : events) {
-            if (e.type == type && (!key || e.text(key) == value)) {
-                return &e;
-            }
-        }
-        return nullptr;
+        return testing_support::findEvent(events, type, key, value);
     }
 };
 
@@ -112,18 +99,7 @@ protected:
         }
         run.out = readTextFile(out);
         run.err = readTextFile(err);
-        std::ifstream events(folder + "e.jsonl");
-        for (std::string line; std::getline(events, line);) {
-            Event e;
-            e.doc.Parse(line.c_str());
-            if (e.doc.HasParseError() || !e.doc.IsObject()) {
-                ADD_FAILURE() << "not a JSON object: " << line;
-                continue;
-            }
-            e.t = e.doc["t"].GetDouble();
-            e.type = e.doc["type"].GetString();
-            run.events.push_back(std::move(e));
-        }
+        run.events = testing_support::readEventLog(folder + "e.jsonl");
         return run;
     }
 

@@ -5,6 +5,7 @@
 // mode a missing file still ends the run with an error.
 #include "support/ChildProcess.h"
 #include "support/DamagedAssetPack.h"
+#include "support/EventLogReader.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -60,19 +61,7 @@ void PrintTo(const Damaged& damaged, std::ostream* out)
     *out << damaged.stage << " " << damaged.file << " " << damaged.frame;
 }
 
-struct Line {
-    double t = 0.0;
-    rapidjson::Document doc;
-    std::string text(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
-    }
-    bool flag(const char* key) const { return doc.HasMember(key) && doc[key].IsBool() && doc[key].GetBool(); }
-    int number(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsInt() ? doc[key].GetInt() : -1;
-    }
-};
+using Line = testing_support::EventLine;
 
 class DamagedStageTest : public ::testing::TestWithParam<Damaged> {
 protected:
@@ -91,17 +80,7 @@ protected:
         const int code = testing_support::runChild(argv, {}, folder + "out.txt", folder + "err.txt");
         err = testing_support::readTextFile(folder + "err.txt");
         lines.clear();
-        std::ifstream events(folder + "e.jsonl");
-        for (std::string text; std::getline(events, text);) {
-            Line line;
-            line.doc.Parse(text.c_str());
-            if (line.doc.HasParseError() || !line.doc.IsObject()) {
-                ADD_FAILURE() << "not a JSON object: " << text;
-                continue;
-            }
-            line.t = line.doc["t"].GetDouble();
-            lines.push_back(std::move(line));
-        }
+        lines = testing_support::readEventLog(folder + "e.jsonl");
         return code;
     }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -36,7 +37,7 @@
 
 namespace hardening {
 
-// One complete line of an event log.
+// One complete line of an event log, digested to what these runs check.
 struct EventLine {
     uint64_t frame = 0;
     std::string type;
@@ -45,66 +46,43 @@ struct EventLine {
     bool ok = false;   // a flush's result
 };
 
-// Parses one line; false for a line that is not a whole event object.
-inline bool parseEventLine(const std::string& text, EventLine* line)
+// The digest of one line of the log.
+inline EventLine digest(const testing_support::EventLine& full)
 {
-    rapidjson::Document doc;
-    doc.Parse(text.c_str());
-    if (!doc.IsObject() || !doc.HasMember("frame") || !doc["frame"].IsUint64() || !doc.HasMember("type") ||
-        !doc["type"].IsString()) {
-        return false;
-    }
-    auto text_of = [&](const char* key) {
-        return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : std::string();
-    };
-    line->frame = doc["frame"].GetUint64();
-    line->type = doc["type"].GetString();
-    line->key = text_of("key");
-    if (line->type == "scene") {
-        line->value = text_of("name");
-    } else if (line->type == "autoplay") {
-        line->value = text_of("what") + " " + text_of("name");
-    } else if (line->type == "log") {
-        line->value = text_of("line");
+    EventLine line;
+    line.frame = full.frame;
+    line.type = full.type;
+    line.key = full.text("key");
+    if (line.type == "scene") {
+        line.value = full.text("name");
+    } else if (line.type == "autoplay") {
+        line.value = full.text("what") + " " + full.text("name");
+    } else if (line.type == "log") {
+        line.value = full.text("line");
     } else {
-        line->value = text_of("value");
+        line.value = full.text("value");
     }
-    line->ok = doc.HasMember("ok") && doc["ok"].IsBool() && doc["ok"].GetBool();
-    return true;
+    line.ok = full.flag("ok");
+    return line;
 }
 
-// Reads an event log while its writer runs: each call returns the lines completed since
-// the last one. A line cut off by the writer's death is never returned.
+// Reads the log while its writer runs: each call returns the digests of the lines
+// completed since the last one. A line cut off by the writer's death is never returned.
 class EventLogTail {
 public:
-    explicit EventLogTail(std::string path) : _path(std::move(path)) {}
+    explicit EventLogTail(std::string path) : _tail(std::move(path)) {}
 
     std::vector<EventLine> readNew()
     {
         std::vector<EventLine> lines;
-        std::ifstream in(_path, std::ios::binary);
-        if (!in) {
-            return lines;
+        for (const testing_support::EventLine& full : _tail.readNew()) {
+            lines.push_back(digest(full));
         }
-        in.seekg(static_cast<std::streamoff>(_offset));
-        std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t start = 0;
-        for (size_t end; (end = chunk.find('\n', start)) != std::string::npos; start = end + 1) {
-            EventLine line;
-            const std::string text = chunk.substr(start, end - start);
-            if (parseEventLine(text, &line)) {
-                lines.push_back(std::move(line));
-            } else {
-                ADD_FAILURE() << _path << ": not an event line: " << text;
-            }
-        }
-        _offset += start;
         return lines;
     }
 
 private:
-    std::string _path;
-    size_t _offset = 0;
+    testing_support::EventLogTail _tail;
 };
 
 // The settings an event log says were written and flushed, over any number of starts.

@@ -3,6 +3,7 @@
 // generated asset pack; the test reads its event log back.
 #include "HardeningStory.h"
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -16,20 +17,7 @@
 
 namespace {
 
-struct Event {
-    double t = 0.0;
-    std::string type;
-    rapidjson::Document doc;
-
-    std::string text(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
-    }
-    int number(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsInt() ? doc[key].GetInt() : -1;
-    }
-};
+using Event = testing_support::EventLine;
 
 struct StoryRun {
     int exitCode = -1;
@@ -94,18 +82,7 @@ protected:
         StoryRun run;
         run.exitCode = testing_support::runChild(argv, {}, folder + "out.txt", folder + "err.txt");
         run.err = testing_support::readTextFile(folder + "err.txt");
-        std::ifstream events(folder + "e.jsonl");
-        for (std::string line; std::getline(events, line);) {
-            Event e;
-            e.doc.Parse(line.c_str());
-            if (e.doc.HasParseError() || !e.doc.IsObject()) {
-                ADD_FAILURE() << "not a JSON object: " << line;
-                continue;
-            }
-            e.t = e.doc["t"].GetDouble();
-            e.type = e.doc["type"].GetString();
-            run.events.push_back(std::move(e));
-        }
+        run.events = testing_support::readEventLog(folder + "e.jsonl");
         return run;
     }
 

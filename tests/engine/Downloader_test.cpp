@@ -2,7 +2,7 @@
 #include "engine/net/Downloader.h"
 #include "engine/runtime/Director.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "engine/net/HttpResponse.h"
 #include "engine/runtime/Director.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/NetFixture.h"
+#include "support/game/FakeHost.h"
 
 #include "app/ScenePointers.h"
 #include "app/SettingsKeys.h"
@@ -25,46 +26,6 @@
 #include <vector>
 
 namespace fronttest {
-
-// A host that answers as the test says and records every call of the game.
-class FrontHost : public HostBridge {
-public:
-    bool online = true;
-    int versionCode = 1;
-    std::vector<Method> missing;    // methods this host lacks
-    std::vector<std::string> calls; // "method arg"
-
-    bool has(Method method) override
-    {
-        for (Method m : missing) {
-            if (m == method) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool record(Method method, const std::string& arg = "")
-    {
-        if (!has(method)) {
-            return false;
-        }
-        calls.push_back(std::string(methodName(method)) + (arg.empty() ? "" : " " + arg));
-        return true;
-    }
-    bool makeVideoViewJni() override { return record(Method::makeVideoViewJni); }
-    bool stopMusicJni() override { return record(Method::stopMusicJni); }
-    bool moveYoutubeJni(const std::string& url) override { return record(Method::moveYoutubeJni, url); }
-    bool moveAppStoreJNI(const std::string& p) override { return record(Method::moveAppStoreJNI, p); }
-    bool showWebViewJNI(const std::string& url) override { return record(Method::showWebViewJNI, url); }
-    bool moveWebView(const std::string& url) override { return record(Method::moveWebView, url); }
-    std::optional<bool> isWifiConnectedJNI() override { return online; }
-    std::optional<bool> isNetWorkConnectedJNI() override { return online; }
-    std::optional<int> getVersionCodeJni() override { return versionCode; }
-    std::optional<std::string> getPackageID() override { return std::string("test.story"); }
-    bool forceUpdateAppJNI() override { return record(Method::forceUpdateAppJNI); }
-    bool initBannerJNI(int) override { return true; }
-    bool initInterstitialJNI(int) override { return true; }
-};
 
 struct Event {
     std::string key, name, button, picture;
@@ -259,7 +220,7 @@ protected:
         return count;
     }
 
-    FrontHost frontHost;
+    testing_support::FakeHost frontHost;
     Reply reply;
 };
 

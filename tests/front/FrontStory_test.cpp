@@ -6,12 +6,12 @@
 #include "app/SettingsKeys.h"
 #include "demo-server/DemoServer.h"
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/store/UserDefault.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,56 +19,33 @@
 
 namespace {
 
-struct Line {
-    double t = 0.0;
-    std::string type;
-    rapidjson::Document doc;
-    std::string text(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
-    }
-};
+using testing_support::EventLine;
 
 struct StoryRun {
     int exitCode = -1;
+    std::string out;
     std::string err;
-    std::vector<Line> lines;
+    std::vector<EventLine> lines;
 
-    std::vector<std::string> scenes() const
-    {
-        std::vector<std::string> out;
-        for (const Line& l : lines) {
-            if (l.type == "scene") {
-                out.push_back(l.text("name"));
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> scenes() const { return testing_support::sceneNames(lines); }
     // "METHOD path" of each request line, the server's base address cut off.
     std::vector<std::string> requests(const std::string& base) const
     {
-        std::vector<std::string> out;
-        for (const Line& l : lines) {
-            if (l.type == "request") {
-                std::string url = l.text("url");
-                if (url.rfind(base, 0) == 0) {
-                    url = url.substr(base.size());
-                }
-                out.push_back(l.text("method") + " " + url);
+        std::vector<std::string> found;
+        for (const EventLine* l : testing_support::eventsOfType(lines, "request")) {
+            std::string url = l->text("url");
+            if (url.rfind(base, 0) == 0) {
+                url = url.substr(base.size());
             }
+            found.push_back(l->text("method") + " " + url);
         }
-        return out;
+        return found;
     }
-    const Line* find(const std::string& type, const char* key, const std::string& value) const
+    const EventLine* find(const std::string& type, const char* key, const std::string& value) const
     {
-        for (const Line& l : lines) {
-            if (l.type == type && l.text(key) == value) {
-                return &l;
-            }
-        }
-        return nullptr;
+        return testing_support::findEvent(lines, type, key, value);
     }
-    const Line* last() const { return lines.empty() ? nullptr : &lines.back(); }
+    const EventLine* last() const { return lines.empty() ? nullptr : &lines.back(); }
 };
 
 class FrontStoryTest : public ::testing::Test {
@@ -105,27 +82,23 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         StoryRun run;
         run.exitCode = testing_support::runChild(argv, {}, folder + "out.txt", folder + "err.txt");
+        run.out = testing_support::readTextFile(folder + "out.txt");
         run.err = testing_support::readTextFile(folder + "err.txt");
-        std::ifstream events(folder + "e.jsonl");
-        for (std::string text; std::getline(events, text);) {
-            Line line;
-            line.doc.Parse(text.c_str());
-            if (!line.doc.IsObject()) {
-                ADD_FAILURE() << "not a JSON object: " << text;
-                continue;
-            }
-            line.t = line.doc["t"].GetDouble();
-            line.type = line.doc["type"].GetString();
-            run.lines.push_back(std::move(line));
-        }
+        run.lines = testing_support::readEventLog(folder + "e.jsonl");
         return run;
     }
+    // The program came up, wrote its log and ended with `code`; otherwise a failure with
+    // what it printed (callers wrap it in ASSERT_NO_FATAL_FAILURE, as the rest reads the log).
     static void expectExit(const StoryRun& run, int code)
     {
+        ASSERT_NE(run.exitCode, -1) << "the story program could not be started";
+        ASSERT_NE(run.last(), nullptr)
+            << "the story program wrote no event log; exit code " << run.exitCode << "\nstdout:\n"
+            << run.out << "\nstderr:\n"
+            << run.err;
         EXPECT_EQ(run.exitCode, code) << run.err;
-        ASSERT_NE(run.last(), nullptr);
         EXPECT_EQ(run.last()->type, "exit");
-        EXPECT_EQ(run.last()->doc["code"].GetInt(), code);
+        EXPECT_EQ(run.last()->number("code"), code);
     }
 
     testing_support::GameDriver driver;
@@ -140,12 +113,12 @@ TEST_F(FrontStoryTest, AFirstStartGoesThroughTheConsentToTheTitleWhichTalksToThe
     // Rows at y 415 and 327, the accept button at y 229 (the panel is centred).
     script(tap(1.5, 500, 415) + tap(1.8, 500, 327) + tap(2.2, 640, 229));
     const StoryRun run = story(demo.baseUrl(), {"--seconds", "6"});
-    expectExit(run, 0);
+    ASSERT_NO_FATAL_FAILURE(expectExit(run, 0));
     EXPECT_EQ(run.scenes(), (std::vector<std::string>{"LogoScene", "PrivacyPopupScene", "MainScene"}));
-    const Line* consent = run.find("setting", "key", SettingsKeys::kIsCheckPrivacy);
+    const EventLine* consent = run.find("setting", "key", SettingsKeys::kIsCheckPrivacy);
     ASSERT_NE(consent, nullptr);
     EXPECT_EQ(consent->text("value"), "true");
-    const Line* title = run.find("scene", "name", "MainScene");
+    const EventLine* title = run.find("scene", "name", "MainScene");
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(title->t - consent->t, 1.5, 0.05);
 
@@ -156,7 +129,8 @@ TEST_F(FrontStoryTest, AFirstStartGoesThroughTheConsentToTheTitleWhichTalksToThe
     EXPECT_EQ(requests[7], "GET /cdn/img/promo_3.png");
     EXPECT_EQ(requests[8], "POST /rpc/mobile/advertise/show");
     EXPECT_EQ(requests[9], "POST /rpc/mobile/advertise/event");
-    const Line* init = run.find("request", "method", "POST");
+    const EventLine* init = run.find("request", "method", "POST");
+    ASSERT_NE(init, nullptr);
     EXPECT_NE(init->text("body").find("package_name=org.storygame.desktop"), std::string::npos);
     EXPECT_GE(init->t, title->t);
     // The demo server heard the title's reports.
@@ -176,16 +150,16 @@ TEST_F(FrontStoryTest, TheDemoServersEventsComeInTurnThenItsFirstPromotion)
     // (the picture is 560 x 400 at the middle) hides it; then the promotion.
     script(back(1.5) + tap(2.5, 900, 540));
     const StoryRun run = story(demo.baseUrl(), {"--seconds", "4"});
-    expectExit(run, 0);
+    ASSERT_NO_FATAL_FAILURE(expectExit(run, 0));
     std::vector<std::string> hidden;
-    for (const Line& l : run.lines) {
+    for (const EventLine& l : run.lines) {
         if (l.type == "setting" && l.text("key").rfind("event_", 0) == 0) {
             hidden.push_back(l.text("key").substr(0, 8));
         }
     }
     EXPECT_EQ(hidden, std::vector<std::string>{"event_2_"});
     std::vector<std::string> reports;
-    for (const Line& l : run.lines) {
+    for (const EventLine& l : run.lines) {
         const std::string body = l.text("body");
         if (l.type == "request" && l.text("url").find("/advertise/") != std::string::npos) {
             const std::string url = l.text("url");
@@ -206,15 +180,15 @@ TEST_F(FrontStoryTest, WithoutANetworkTheNoticeAsksNothingAndItsButtonEndsThePro
     engine::UserDefault::destroyInstance();
     script(tap(2.0, 640, 233));
     const StoryRun run = story("http://127.0.0.1:9", {"--offline", "--seconds", "5"});
-    expectExit(run, 0);
+    ASSERT_NO_FATAL_FAILURE(expectExit(run, 0));
     EXPECT_NEAR(run.last()->t, 2.05, 0.02);
     EXPECT_TRUE(run.requests("").empty());
     // Sound off: the title music plays silently.
     bool music = false;
-    for (const Line& l : run.lines) {
+    for (const EventLine& l : run.lines) {
         if (l.type == "sound" && l.text("op") == "play" && l.text("file") == "back.mp3") {
             music = true;
-            EXPECT_EQ(l.doc["volume"].GetDouble(), 0.0);
+            EXPECT_EQ(l.real("volume", -1.0), 0.0);
         }
     }
     EXPECT_TRUE(music);
@@ -231,7 +205,7 @@ TEST_F(FrontStoryTest, AnOlderAppIgnoresTheBackKeyAndItsUpdateButtonOpensTheStor
     consented();
     script(back(2.0) + back(2.5) + tap(3.0, 640, 330));
     const StoryRun run = story(server.url(), {"--version-code", "5", "--seconds", "5"});
-    expectExit(run, 0);
+    ASSERT_NO_FATAL_FAILURE(expectExit(run, 0));
     EXPECT_NE(run.find("host", "method", "forceUpdateAppJNI"), nullptr);
     EXPECT_NEAR(run.last()->t, 3.05, 0.02);
     EXPECT_EQ(run.requests(server.url()), std::vector<std::string>{"POST /rpc/mobile/other/main/init/v2"});
@@ -248,7 +222,7 @@ TEST_F(FrontStoryTest, TheBackKeyOpensAndClosesTheQuitDialogAndItsQuitButtonEnds
     consented();
     script(back(2.0) + back(2.5) + back(3.0) + tap(3.5, 790, 330));
     const StoryRun run = story(server.url(), {"--seconds", "5"});
-    expectExit(run, 0);
+    ASSERT_NO_FATAL_FAILURE(expectExit(run, 0));
     EXPECT_NEAR(run.last()->t, 3.55, 0.02);
     // The header's showing was reported, and nothing else came after the init data.
     const std::vector<std::string> requests = run.requests(server.url());

@@ -4,6 +4,7 @@
 #include "app/SettingsKeys.h"
 #include "front/MainScene.h"
 #include "front/PrivacyPopupScene.h"
+#include "support/game/FakeHost.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/scene/Label.h"
@@ -22,34 +23,11 @@ using testing_support::GameDriver;
 
 namespace {
 
-// A host that is offline (the title reached at the end asks no server) and records pages.
-class PageHost : public HostBridge {
-public:
-    std::vector<std::string> pages;
-    bool has(Method) override { return true; }
-    bool makeVideoViewJni() override { return true; }
-    bool stopMusicJni() override { return true; }
-    bool moveYoutubeJni(const std::string&) override { return true; }
-    bool moveAppStoreJNI(const std::string&) override { return true; }
-    bool showWebViewJNI(const std::string& url) override
-    {
-        pages.push_back(url);
-        return true;
-    }
-    bool moveWebView(const std::string&) override { return true; }
-    std::optional<bool> isWifiConnectedJNI() override { return false; }
-    std::optional<bool> isNetWorkConnectedJNI() override { return false; }
-    std::optional<int> getVersionCodeJni() override { return 1; }
-    std::optional<std::string> getPackageID() override { return std::string("test.story"); }
-    bool forceUpdateAppJNI() override { return true; }
-    bool initBannerJNI(int) override { return true; }
-    bool initInterstitialJNI(int) override { return true; }
-};
-
 class PrivacyPopupSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        host.online = false; // the title reached at the end asks no server
         HostBridge::install(&host);
         AppConfig::destroyInstance();
         AppConfig* config = AppConfig::getInstance();
@@ -115,7 +93,7 @@ protected:
         return out;
     }
 
-    PageHost host;
+    testing_support::FakeHost host;
     GameDriver driver;
 };
 
@@ -149,14 +127,15 @@ TEST_F(PrivacyPopupSceneTest, BothRowsEnableTheAcceptButtonAndEitherUncheckedDis
 TEST_F(PrivacyPopupSceneTest, TheReadButtonsOpenThePagesOfTheLanguageAndLeaveTheChecks)
 {
     for (bool korean : {true, false}) {
-        host.pages.clear();
+        host.calls.clear();
         PrivacyPopupScene* scene = open(korean);
         press(scene, PrivacyPopupScene::kRow2ButtonTag);
         press(scene, PrivacyPopupScene::kTermsButtonTag);
         press(scene, PrivacyPopupScene::kPrivacyButtonTag);
         const std::string tail = korean ? "_ko" : "_en";
-        EXPECT_EQ(host.pages, (std::vector<std::string>{"http://pages.test/terms" + tail,
-                                                        "http://pages.test/privacy" + tail}));
+        EXPECT_EQ(
+            host.argumentsOf(HostBridge::Method::showWebViewJNI),
+            (std::vector<std::string>{"http://pages.test/terms" + tail, "http://pages.test/privacy" + tail}));
         EXPECT_FALSE(visible(scene, PrivacyPopupScene::kRow1CheckTag));
         EXPECT_TRUE(visible(scene, PrivacyPopupScene::kRow2CheckTag));
     }

@@ -1,10 +1,10 @@
 // The fixture of the habit tests: the game driver with the generated assets in strict
-// mode, the frame's test host, the habit scene's 1024 x 614 design size, and ways to
+// mode, the fake host, the habit scene's 1024 x 614 design size, and ways to
 // start the habit scene (from its opening, or with one stage first) and read what it
 // played.
 #pragma once
 
-#include "story/TestHost.h"
+#include "support/game/FakeHost.h"
 #include "support/game/GameDriver.h"
 
 #include "habit/GameHabitCharacter.h"
@@ -104,7 +104,7 @@ protected:
 
     static double now() { return engine::Director::getInstance()->getTotalTime(); }
 
-    TestHost host; // outlives the driver, which forgets it
+    testing_support::FakeHost host; // outlives the driver, which forgets it
     testing_support::GameDriver driver;
     GameHabitCharacter* scene = nullptr;
 };

@@ -30,7 +30,11 @@ public:
     int moved = 0;
     int ended = 0;
 
+    using HabitFormat::addBackdrop;
     using HabitFormat::awardCard;
+    using HabitFormat::filePicture;
+    using HabitFormat::framePicture;
+    using HabitFormat::fromTop;
 
 protected:
     void initEnvironment() override
@@ -294,6 +298,46 @@ TEST_F(HabitFormatTest, ACardWithoutItsFrameIsLoggedAndNotAwarded)
     probe->awardCard("99.png");
     EXPECT_EQ(recorder.cards.size(), 1u);
     EXPECT_EQ(logCount("no card frame \"99.png\""), 1);
+}
+
+TEST_F(HabitFormatTest, APictureThatIsThereIsShownAndAMissingOneStandsInEmptyAtTheSizeAskedWithALogLine)
+{
+    startProbe();
+    Sprite* frame = probe->framePicture("j_3.png", Size(40, 40));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getSpriteFrame(), SpriteFrameCache::getInstance()->findSpriteFrame("j_3.png"));
+    Sprite* file = probe->filePicture("back.jpg");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->getTexture(), nullptr);
+
+    driver.setStrict(false);
+    struct Case {
+        Sprite* picture;
+        Size size;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {probe->framePicture("gone.png", Size(190, 240)), Size(190, 240), "no frame \"gone.png\""},
+        {probe->framePicture("gone.png"), Size::ZERO, "no frame \"gone.png\""},
+        {probe->filePicture("gone.jpg", Size(50, 60)), Size(50, 60),
+         "picture habit/game5_5/1/gone.jpg is missing"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.picture, nullptr) << c.logged;
+        EXPECT_EQ(c.picture->getTexture(), nullptr) << c.logged;
+        EXPECT_EQ(c.picture->getContentSize(), c.size) << c.logged;
+        EXPECT_GE(logCount(c.logged), 1) << c.logged;
+    }
+}
+
+TEST_F(HabitFormatTest, ABackdropHangsFromTheWindowsTopLeftCornerAndPlacesAreMeasuredFromTheTop)
+{
+    startProbe();
+    Sprite* backdrop = probe->addBackdrop(probe, "back.jpg");
+    EXPECT_EQ(backdrop->getParent(), probe);
+    EXPECT_EQ(backdrop->getAnchorPoint(), Vec2(0, 1));
+    EXPECT_EQ(backdrop->getPosition(), Vec2(0, 614));
+    EXPECT_EQ(probe->fromTop(Vec2(100, 14)), Vec2(100, 600));
 }
 
 TEST_F(HabitFormatTest, WhilePausedATouchThatBeginsIsRefusedMovesAreDroppedAndEndsStillArrive)

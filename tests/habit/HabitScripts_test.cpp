@@ -2,6 +2,7 @@
 // the generated pack: every card of the stage is awarded and the stage reports its
 // end, read back from the event log.
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +37,13 @@ Played play(const std::string& start, const std::string& script)
     Played played;
     played.exitCode =
         testing_support::runChild(argv, {}, folder.path() + "out.txt", folder.path() + "err.txt");
-    std::ifstream log(events);
-    for (std::string line; std::getline(log, line);) {
-        rapidjson::Document doc;
-        doc.Parse(line.c_str());
-        if (!doc.IsObject() || !doc.HasMember("line") || !doc["line"].IsString()) {
-            continue;
-        }
-        const std::string text = doc["line"].GetString();
+    const std::vector<testing_support::EventLine> lines = testing_support::readEventLog(events);
+    for (const testing_support::EventLine* line : testing_support::eventsOfType(lines, "log")) {
+        const std::string text = line->text("line");
         if (text == "cardFormat") {
-            played.cards.push_back(doc["t"].GetDouble());
+            played.cards.push_back(line->t);
         } else if (text == "endFormat") {
-            played.ends.push_back(doc["t"].GetDouble());
+            played.ends.push_back(line->t);
         }
     }
     return played;

@@ -6,6 +6,7 @@
 #include "desktop/EventLog.h"
 #include "desktop/autoplay/Finger.h"
 #include "desktop/autoplay/Player.h"
+#include "support/EventLogReader.h"
 
 #include <rapidjson/document.h>
 
@@ -41,12 +42,10 @@ protected:
     {
         events.reset(); // written out and closed
         std::vector<uint64_t> frames;
-        std::ifstream in(eventsFile);
-        for (std::string line; std::getline(in, line);) {
-            rapidjson::Document doc;
-            doc.Parse(line.c_str());
-            if (!doc.HasParseError() && doc.HasMember("input") && doc["input"] == "touch_began") {
-                frames.push_back(doc["frame"].GetUint64());
+        const std::vector<testing_support::EventLine> lines = testing_support::readEventLog(eventsFile);
+        for (const testing_support::EventLine* line : testing_support::eventsOfType(lines, "input")) {
+            if (line->text("input") == "touch_began") {
+                frames.push_back(line->frame);
             }
         }
         return frames;

@@ -33,8 +33,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -555,6 +557,29 @@ TEST_F(GameViewTest, AssetsMissingFromTheHostAreMissingToTheGame)
     ASSERT_TRUE(files->writeStringToFile("kept", mine));
     EXPECT_EQ(files->getStringFromFile(mine), "kept");
     EXPECT_EQ(host.servedFiles(), before + 1);
+}
+
+TEST_F(GameViewTest, EveryFileOfThePackComesThroughTheHostByteForByte)
+{
+    namespace fs = std::filesystem;
+    launch();
+    const std::string root = GameDriver::defaultAssetRoot();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string name = fs::relative(entry.path(), root).string();
+        const std::vector<unsigned char> served = files->getDataFromFile(name);
+        const std::string onDisk = testing_support::readTextFile(entry.path().string());
+        ASSERT_EQ(served.size(), onDisk.size()) << name;
+        EXPECT_TRUE(std::equal(served.begin(), served.end(), onDisk.begin(), [](unsigned char a, char b) {
+            return a == static_cast<unsigned char>(b);
+        })) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // An activity that throws from its asset manager and sound pool, and one of another

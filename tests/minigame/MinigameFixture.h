@@ -4,7 +4,7 @@
 // the real puzzle and sketch scenes; and the places a finger needs to play them.
 #pragma once
 
-#include "story/TestHost.h"
+#include "support/game/FakeHost.h"
 #include "support/game/GameDriver.h"
 
 #include "app/NativeEntries.h"
@@ -101,7 +101,8 @@ protected:
         driver.runScene(PuzzleGameLayer::createScene());
         puzzle = dynamic_cast<PuzzleGameLayer*>(driver.runningScene()->getChildren().front());
         EXPECT_NE(puzzle, nullptr);
-        EXPECT_TRUE(driver.advanceUntil([&] { return host.videoCalls == 1; }, 2.0));
+        EXPECT_TRUE(
+            driver.advanceUntil([&] { return host.count(HostBridge::Method::makeVideoViewJni) == 1; }, 2.0));
         return puzzle;
     }
     // ... and on to the jigsaw, once the video's end has been reported.
@@ -191,7 +192,7 @@ protected:
     // The sketch scene's picture centre.
     static constexpr engine::Vec2 kSketchCentre{547.0f, kHeight - 290.0f};
 
-    TestHost host; // outlives the driver, which forgets it
+    testing_support::FakeHost host; // outlives the driver, which forgets it
     testing_support::GameDriver driver;
     RecordingDelegate recorder;
     Jigsaw_PuzzleLayer* jigsaw = nullptr;

@@ -2,6 +2,7 @@
 // program headless: the puzzle script ends in the sketch scene, the sketch script in
 // the scene after it.
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -44,19 +45,11 @@ StoryRun story(const std::string& folder, const std::string& start, const std::s
     StoryRun run;
     run.exitCode = testing_support::runChild(argv, {}, "/dev/null", folder + "stderr.txt");
     run.err = testing_support::readTextFile(folder + "stderr.txt");
-    std::ifstream events(folder + "e.jsonl");
-    for (std::string line; std::getline(events, line);) {
-        rapidjson::Document event;
-        event.Parse(line.c_str());
-        if (!event.IsObject() || !event.HasMember("type")) {
-            ADD_FAILURE() << "not an event: " << line;
-            continue;
-        }
-        const std::string type = event["type"].GetString();
-        if (type == "scene") {
-            run.scenes.push_back(event["name"].GetString());
-        } else if (type == "sound" && std::string(event["op"].GetString()) == "play") {
-            run.sounds.push_back(event["file"].GetString());
+    for (const testing_support::EventLine& line : testing_support::readEventLog(folder + "e.jsonl")) {
+        if (line.type == "scene") {
+            run.scenes.push_back(line.text("name"));
+        } else if (line.type == "sound" && line.text("op") == "play") {
+            run.sounds.push_back(line.text("file"));
         }
     }
     return run;

@@ -50,8 +50,9 @@ TEST_F(PuzzleSceneTest, TheCoverFadesThenTheVideoPlaysAndOnlyItsEndBeginsTheJigs
     ASSERT_NE(blackLayer(), nullptr);
     EXPECT_EQ(blackLayer()->getOpacity(), 255);
     driver.advance(1.4);
-    EXPECT_EQ(host.videoCalls, 0);
-    ASSERT_TRUE(driver.advanceUntil([&] { return host.videoCalls == 1; }, 0.2));
+    EXPECT_EQ(host.count(HostBridge::Method::makeVideoViewJni), 0);
+    ASSERT_TRUE(
+        driver.advanceUntil([&] { return host.count(HostBridge::Method::makeVideoViewJni) == 1; }, 0.2));
     EXPECT_EQ(puzzle->cover, nullptr);
     EXPECT_EQ(blackLayer(), nullptr);
     EXPECT_TRUE(Director::getInstance()->isPaused());
@@ -97,7 +98,8 @@ TEST_F(PuzzleSceneTest, NeitherTheBackKeyNorTheOptionButtonOpensThePauseMenuUnde
     driver.tap(optionButton());
     EXPECT_FALSE(puzzle->paused);
     EXPECT_EQ(pauseLayers(), 0);
-    ASSERT_TRUE(driver.advanceUntil([&] { return host.videoCalls == 1; }, 1.5));
+    ASSERT_TRUE(
+        driver.advanceUntil([&] { return host.count(HostBridge::Method::makeVideoViewJni) == 1; }, 1.5));
 
     nativeCppEndVideo();
     ASSERT_TRUE(driver.advanceUntil([&] { return puzzle->jigsaw != nullptr; }, 0.1));

@@ -1,6 +1,7 @@
 // Sound played for real through SDL2_mixer (on SDL's dummy driver, which plays in
 // real time without a sound card): finish callbacks arrive on the main thread once
-// the device has played the sound, and stopped or paused sounds do not finish.
+// the device has played the sound, stopped or paused sounds do not finish, and a
+// looping sound never does, not even when the device stops it.
 #include "support/TestDriver.h"
 
 #include "desktop/MixerAudioBackend.h"
@@ -11,6 +12,7 @@
 #include "engine/runtime/Director.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -133,6 +135,21 @@ TEST_F(MixerAudioBackendTest, StoppedAndPausedSoundsDoNotFinish)
     AudioEngine::resume(paused);
     playFor(3.0, [&] { return finishes > 0; });
     EXPECT_EQ(finishes, 1) << "the paused sound plays on when resumed";
+}
+
+TEST_F(MixerAudioBackendTest, ALoopingSoundIsForgottenWithoutItsFinishWhenTheDeviceStopsIt)
+{
+    int finishes = 0;
+    const int looped = AudioEngine::play2d(tone, true);
+    ASSERT_NE(looped, AudioEngine::INVALID_AUDIO_ID);
+    AudioEngine::setFinishCallback(looped, [&](int, const std::string&) { ++finishes; });
+    playFor(3 * kToneSeconds, [] { return false; });
+    EXPECT_EQ(AudioEngine::getState(looped), AudioEngine::AudioState::PLAYING);
+
+    Mix_HaltChannel(-1);
+    playFor(0.2, [] { return false; });
+    EXPECT_EQ(finishes, 0);
+    EXPECT_EQ(AudioEngine::getState(looped), AudioEngine::AudioState::ERROR) << "the id is forgotten";
 }
 
 TEST_F(MixerAudioBackendTest, MusicPlaysOnItsOwnChannelOneTrackAtATime)

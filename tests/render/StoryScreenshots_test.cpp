@@ -2,6 +2,7 @@
 // shot lines write the frame of their time as a PNG of the frame size, and a shot
 // that cannot be taken ends the run with code 2.
 #include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/TestDriver.h"
 
 #include <SDL.h>
@@ -19,7 +20,7 @@ namespace {
 struct StoryRun {
     int exitCode = -1;
     std::string err;
-    std::vector<std::string> events;
+    std::vector<testing_support::EventLine> events;
 };
 
 class StoryScreenshotsTest : public ::testing::Test {
@@ -44,23 +45,17 @@ protected:
         run.exitCode = testing_support::runChild(argv, {}, "/dev/null", folder + "stderr.txt");
         EXPECT_GE(run.exitCode, 0) << "cannot start " << argv[0];
         run.err = testing_support::readTextFile(folder + "stderr.txt");
-        std::ifstream events(folder + "e.jsonl");
-        for (std::string line; std::getline(events, line);) {
-            run.events.push_back(line);
-        }
+        run.events = testing_support::readEventLog(folder + "e.jsonl");
         return run;
     }
 
     // The simulated time of the event log's line about writing `file`; negative when none.
     static double shotTime(const StoryRun& run, const std::string& file)
     {
-        for (const std::string& line : run.events) {
-            rapidjson::Document event;
-            event.Parse(line.c_str());
-            if (event.IsObject() && event.HasMember("line") && event["line"].IsString() &&
-                std::string(event["line"].GetString()) == "story: wrote the screenshot " + file) {
-                return event["t"].GetDouble();
-            }
+        const testing_support::EventLine* line =
+            testing_support::findEvent(run.events, "log", "line", "story: wrote the screenshot " + file);
+        if (line) {
+            return line->t;
         }
         return -1.0;
     }

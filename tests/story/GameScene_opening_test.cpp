@@ -99,11 +99,11 @@ TEST_F(OpeningTest, TheHabitOpeningIsNotTappableForThreeSecondsThenFadesToPlay)
 
     ASSERT_TRUE(driver.advanceUntil([&] { return game->pictureEnabled; }, 0.2));
     EXPECT_NEAR(now() - t0, 3.0, 1.5 / 60);
-    const int stopsBefore = host.stopMusicCalls;
+    const int stopsBefore = host.count(HostBridge::Method::stopMusicJni);
     driver.tap(centre());
     EXPECT_EQ(game->coverLayer->getChildByTag(10), nullptr);
     EXPECT_TRUE(played("sound/game_base_5.mp3"));
-    EXPECT_EQ(host.stopMusicCalls, stopsBefore + 1);
+    EXPECT_EQ(host.count(HostBridge::Method::stopMusicJni), stopsBefore + 1);
     EXPECT_TRUE(audible() == std::vector<std::string>{"game_intro.mp3"}); // the tap sound was stopped
     EXPECT_EQ(childrenAtZ(game, 99).size(), 2u);                          // the cover and the fade
 

@@ -150,7 +150,7 @@ TEST_F(NarrationTest, TheVideoPausesTheEngineAndItsEndStartsPlayWithinAFrame)
     game->initOpeningScene(nullptr, GAME_TYPE_VIDEO);
     EXPECT_FALSE(game->videoEnded);
     driver.step();
-    EXPECT_EQ(host.videoCalls, 1);
+    EXPECT_EQ(host.count(HostBridge::Method::makeVideoViewJni), 1);
     EXPECT_TRUE(Director::getInstance()->isPaused());
     EXPECT_TRUE(driver.playingSounds().empty());
     driver.advance(1.0);
@@ -166,12 +166,12 @@ TEST_F(NarrationTest, TheVideoPausesTheEngineAndItsEndStartsPlayWithinAFrame)
 
 TEST_F(NarrationTest, WithoutTheHostsVideoNothingMoreHappensAndAnEndWithoutAGameSceneIsIgnored)
 {
-    host.hasVideo = false;
+    host.missing = {HostBridge::Method::makeVideoViewJni};
     start();
     game->initOpeningScene(nullptr, GAME_TYPE_VIDEO);
     driver.step();
     EXPECT_FALSE(Director::getInstance()->isPaused());
-    EXPECT_EQ(host.videoCalls, 0);
+    EXPECT_EQ(host.count(HostBridge::Method::makeVideoViewJni), 0);
     EXPECT_TRUE(driver.logContains("GameScene: the host cannot play the intro video"));
     driver.advance(2.0);
     EXPECT_EQ(game->gameBeginCalls, 0);

@@ -156,7 +156,7 @@ TEST_F(GameSceneTest, HomeStopsActionsSixLevelsDeepAndEverySoundClearsTheCachesA
     driver.step();
     driver.tap(optionButton());
     ASSERT_TRUE(game->paused);
-    const int stopsBefore = host.stopMusicCalls;
+    const int stopsBefore = host.count(HostBridge::Method::stopMusicJni);
 
     driver.tap(homeButton());
     for (int level = 1; level <= 6; ++level) {
@@ -166,7 +166,7 @@ TEST_F(GameSceneTest, HomeStopsActionsSixLevelsDeepAndEverySoundClearsTheCachesA
     EXPECT_TRUE(audible().empty());
     EXPECT_TRUE(driver.playingSounds().empty());
     EXPECT_EQ(filesOf(AudioOp::End).size(), 1u); // the simple audio engine was shut down
-    EXPECT_GT(host.stopMusicCalls, stopsBefore);
+    EXPECT_GT(host.count(HostBridge::Method::stopMusicJni), stopsBefore);
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameCount(), 0u);
     EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 0u);
 

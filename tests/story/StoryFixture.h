@@ -3,7 +3,7 @@
 #pragma once
 
 #include "TestGameScene.h"
-#include "TestHost.h"
+#include "support/game/FakeHost.h"
 #include "support/game/GameDriver.h"
 
 #include "engine/audio/AudioLog.h"
@@ -88,7 +88,7 @@ protected:
 
     static double now() { return engine::Director::getInstance()->getTotalTime(); }
 
-    TestHost host; // outlives the driver, which forgets it
+    testing_support::FakeHost host; // outlives the driver, which forgets it
     testing_support::GameDriver driver;
     TestGameScene* game = nullptr;
 };

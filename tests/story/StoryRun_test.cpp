@@ -1,69 +1,32 @@
 // The real `story` program on a script, read back through its event log: the video's
 // end report reaches the library, which has no game scene to start yet and goes on
 // with the scene chain untouched and silent.
+#include "support/ChildProcess.h"
+#include "support/EventLogReader.h"
 #include "support/game/GameDriver.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
-struct Event {
-    double t = 0.0;
-    std::string type;
-    std::string text(const char* key) const
-    {
-        return doc.HasMember(key) && doc[key].IsString() ? doc[key].GetString() : "";
-    }
-    rapidjson::Document doc;
-};
+using Event = testing_support::EventLine;
 
 // Runs `story` with `args`; the exit code and the events it logged.
 int runStory(const std::vector<std::string>& args, const std::string& folder, std::vector<Event>* events)
 {
-    std::vector<std::string> copies = args;
-    copies.insert(copies.begin(), STORY_EXECUTABLE);
-    std::vector<char*> argv;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string err = folder + "stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), STORY_EXECUTABLE);
+    const int code = testing_support::runChild(argv, {}, "/dev/null", folder + "stderr.txt");
+    if (code < 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return -1;
+        return code;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream log(folder + "events.jsonl");
-    for (std::string line; std::getline(log, line);) {
-        Event e;
-        e.doc.Parse(line.c_str());
-        if (!e.doc.IsObject()) {
-            ADD_FAILURE() << "not a JSON object: " << line;
-            continue;
-        }
-        e.t = e.doc["t"].GetDouble();
-        e.type = e.doc["type"].GetString();
-        events->push_back(std::move(e));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    *events = testing_support::readEventLog(folder + "events.jsonl");
+    return code;
 }
 
 TEST(StoryRunTest, AVideoEndWithoutAGameSceneIsIgnoredAndTheChainGoesOnSilently)

@@ -10,10 +10,6 @@ namespace engine {
 
 using voice_table::clampVolume;
 
-namespace {
-
-} // namespace
-
 HostAudioBackend::HostAudioBackend(std::unique_ptr<Host> host) : _host(std::move(host)) {}
 
 // The host keeps playing what it was told to unless it hears otherwise.
@@ -120,32 +116,16 @@ void HostAudioBackend::advance(float dt)
 {
     std::vector<int> ended;
     for (auto& entry : _voices) {
-        AudioSound& sound = entry.second.sound;
-        if (entry.second.ended) {
+        Voice& voice = entry.second;
+        if (voice.ended) {
             ended.push_back(entry.first);
-            continue;
-        }
-        if (sound.paused) {
-            continue;
-        }
-        sound.position += dt;
-        // The host decides when a sound ends; the position only stays within the file.
-        if (sound.duration > 0.0 && sound.position >= sound.duration) {
-            sound.position = sound.loop ? std::fmod(sound.position, sound.duration) : sound.duration;
+        } else if (!voice.sound.paused) {
+            // The host decides when a sound ends; the clock only says how far in it is.
+            voice_table::advancePosition(voice.sound, dt);
         }
     }
     // Handlers may start, stop or pause sounds, or stop another that also ended.
-    for (const int id : ended) {
-        auto it = _voices.find(id);
-        if (it == _voices.end() || !it->second.ended) {
-            continue;
-        }
-        FinishHandler handler = std::move(it->second.onFinish);
-        _voices.erase(it);
-        if (handler) {
-            handler(id);
-        }
-    }
+    voice_table::deliverFinished(_voices, ended);
 }
 
 void HostAudioBackend::clearSounds()

@@ -13,15 +13,6 @@ namespace engine {
 
 using voice_table::clampVolume;
 
-namespace {
-
-// A sound ends on the frame whose clock comes within this much of its length. Less than
-// half a sample at 44.1 kHz: it absorbs float rounding in the summed frame times, so a
-// 0.5 s sound ends on the 30th frame of 1/60 s and not the 31st.
-constexpr double kEndTolerance = 1e-5;
-
-} // namespace
-
 double SimulatedAudioBackend::fileDuration(const std::string& file, const std::string& fullPath)
 {
     struct stat info {};
@@ -120,38 +111,16 @@ void SimulatedAudioBackend::advance(float dt)
     std::vector<int> ended;
     for (auto& entry : _voices) {
         Voice& voice = entry.second;
-        AudioSound& sound = voice.sound;
-        if (sound.paused || voice.ended) {
+        if (voice.sound.paused || voice.ended) {
             continue;
         }
-        sound.position += dt;
-        if (sound.position + kEndTolerance < sound.duration) {
-            continue;
-        }
-        if (sound.loop) {
-            sound.position = sound.duration > kEndTolerance ? std::fmod(sound.position, sound.duration) : 0.0;
-            if (sound.position + kEndTolerance >= sound.duration) {
-                sound.position = 0.0;
-            }
-        } else {
-            sound.position = sound.duration;
+        if (voice_table::advancePosition(voice.sound, dt)) {
             voice.ended = true;
             ended.push_back(entry.first);
         }
     }
-    // Handlers may start, stop or pause sounds; one may stop another sound that also
-    // ended in this frame, whose handler then must not run.
-    for (const int id : ended) {
-        auto it = _voices.find(id);
-        if (it == _voices.end() || !it->second.ended) {
-            continue;
-        }
-        FinishHandler handler = std::move(it->second.onFinish);
-        _voices.erase(it);
-        if (handler) {
-            handler(id);
-        }
-    }
+    // Handlers may start, stop or pause sounds, or stop another that also ended.
+    voice_table::deliverFinished(_voices, ended);
 }
 
 void SimulatedAudioBackend::clearSounds()

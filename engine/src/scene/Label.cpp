@@ -49,13 +49,9 @@ Label::~Label() = default;
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    auto* label = new Label();
-    if (!label->initWithTTF(TTFConfig(fontFile, fontSize), text, dimensions, hAlignment, vAlignment)) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleasedWith<Label>([&](Label* label) {
+        return label->initWithTTF(TTFConfig(fontFile, fontSize), text, dimensions, hAlignment, vAlignment);
+    });
 }
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,

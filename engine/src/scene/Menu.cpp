@@ -16,13 +16,7 @@ Menu* Menu::create()
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items)
 {
-    auto* menu = new Menu();
-    if (menu->initWithArray(items)) {
-        menu->autorelease();
-        return menu;
-    }
-    menu->release();
-    return nullptr;
+    return createAutoreleasedWith<Menu>([&](Menu* menu) { return menu->initWithArray(items); });
 }
 
 bool Menu::init()

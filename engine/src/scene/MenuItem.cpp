@@ -13,13 +13,7 @@ MenuItem* MenuItem::create()
 
 MenuItem* MenuItem::create(const Callback& callback)
 {
-    auto* item = new MenuItem();
-    if (item->initWithCallback(callback)) {
-        item->autorelease();
-        return item;
-    }
-    item->release();
-    return nullptr;
+    return createAutoreleasedWith<MenuItem>([&](MenuItem* item) { return item->initWithCallback(callback); });
 }
 
 bool MenuItem::init()
@@ -74,13 +68,9 @@ Rect MenuItem::rect() const
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback)
 {
-    auto* item = new MenuItemSprite();
-    if (item->initWithNormalSprite(normal, selected, disabled, callback)) {
-        item->autorelease();
-        return item;
-    }
-    item->release();
-    return nullptr;
+    return createAutoreleasedWith<MenuItemSprite>([&](MenuItemSprite* item) {
+        return item->initWithNormalSprite(normal, selected, disabled, callback);
+    });
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const Callback& callback)

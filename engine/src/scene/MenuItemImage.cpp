@@ -16,13 +16,9 @@ MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::s
 MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile,
                                      const std::string& disabledFile, const Callback& callback)
 {
-    auto* item = new MenuItemImage();
-    if (item->initWithNormalImage(normalFile, selectedFile, disabledFile, callback)) {
-        item->autorelease();
-        return item;
-    }
-    item->release();
-    return nullptr;
+    return createAutoreleasedWith<MenuItemImage>([&](MenuItemImage* item) {
+        return item->initWithNormalImage(normalFile, selectedFile, disabledFile, callback);
+    });
 }
 
 bool MenuItemImage::initWithNormalImage(const std::string& normalFile, const std::string& selectedFile,

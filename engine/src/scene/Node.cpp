@@ -196,6 +196,11 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
     // Out of the list first, so whatever onExit or cleanup does sees a consistent tree.
     _children.erase(_children.begin() + static_cast<long>(index));
     sceneGraphChanged();
+    letGoOfChild(child, cleanup);
+}
+
+void Node::letGoOfChild(Node* child, bool cleanup)
+{
     if (child->_running) {
         child->onExit();
     }
@@ -234,15 +239,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     children.swap(_children);
     sceneGraphChanged();
     for (Node* child : children) {
-        if (child->_running) {
-            child->onExit();
-        }
-        if (cleanup) {
-            child->cleanup();
-        }
-        child->_parent = nullptr;
-        child->invalidateWorldTransform();
-        child->release();
+        letGoOfChild(child, cleanup);
     }
 }
 

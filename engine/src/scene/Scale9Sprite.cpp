@@ -9,17 +9,6 @@
 namespace engine {
 namespace {
 
-template <typename Init> Scale9Sprite* makeScale9(Init init)
-{
-    auto* sprite = new Scale9Sprite();
-    if (!init(sprite)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 // Three spans along one axis: the source caps, and how they are laid out over `length`.
 struct Spans {
     float source[3];
@@ -59,12 +48,12 @@ Scale9Sprite::~Scale9Sprite()
 
 Scale9Sprite* Scale9Sprite::create()
 {
-    return makeScale9([](Scale9Sprite* s) { return s->init(); });
+    return createAutoreleasedWith<Scale9Sprite>([](Scale9Sprite* s) { return s->init(); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInsets)
 {
-    return makeScale9([&](Scale9Sprite* s) {
+    return createAutoreleasedWith<Scale9Sprite>([&](Scale9Sprite* s) {
         Texture2D* texture = TextureCache::getInstance()->addImage(file);
         return texture && s->initWithSpriteFrame(SpriteFrame::createWithTexture(
                                                      texture, Rect(Vec2::ZERO, texture->getContentSize())),
@@ -74,7 +63,7 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& capInset
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets)
 {
-    return makeScale9([&](Scale9Sprite* s) {
+    return createAutoreleasedWith<Scale9Sprite>([&](Scale9Sprite* s) {
         SpriteFrame* frame = SpriteFrame::create(file, rect);
         return frame && s->initWithSpriteFrame(frame, capInsets);
     });
@@ -82,7 +71,7 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file, const Rect& rect, co
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets)
 {
-    return makeScale9([&](Scale9Sprite* s) {
+    return createAutoreleasedWith<Scale9Sprite>([&](Scale9Sprite* s) {
         SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
         return frame && s->initWithSpriteFrame(frame, capInsets);
     });
@@ -90,7 +79,8 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name, c
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets)
 {
-    return makeScale9([&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
+    return createAutoreleasedWith<Scale9Sprite>(
+        [&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
 }
 
 bool Scale9Sprite::init()

@@ -7,17 +7,6 @@
 namespace engine {
 namespace {
 
-template <typename Init> Sprite* makeSprite(Init init)
-{
-    auto* sprite = new Sprite();
-    if (!init(sprite)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 Rect wholeTexture(const Texture2D* texture)
 {
     return Rect(Vec2::ZERO, texture ? texture->getContentSize() : Size::ZERO);
@@ -31,37 +20,38 @@ Sprite::~Sprite() = default;
 
 Sprite* Sprite::create()
 {
-    return makeSprite([](Sprite* s) { return s->init(); });
+    return createAutoreleasedWith<Sprite>([](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& file)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithFile(file); });
+    return createAutoreleasedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file); });
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithFile(file, rect); });
+    return createAutoreleasedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file, rect); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithSpriteFrameName(name); });
+    return createAutoreleasedWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrameName(name); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return createAutoreleasedWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithTexture(texture); });
+    return createAutoreleasedWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    return makeSprite([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return createAutoreleasedWith<Sprite>(
+        [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 bool Sprite::init()

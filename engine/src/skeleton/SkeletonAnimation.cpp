@@ -9,38 +9,24 @@ SkeletonAnimation::SkeletonAnimation() = default;
 
 SkeletonAnimation::~SkeletonAnimation() = default;
 
-namespace {
-
-template <typename Init> SkeletonAnimation* createWith(Init init)
-{
-    auto* node = new SkeletonAnimation();
-    if (init(node)) {
-        node->autorelease();
-        return node;
-    }
-    node->release();
-    return nullptr;
-}
-
-} // namespace
-
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& jsonFile,
                                                          const std::string& atlasFile, float scale)
 {
-    return createWith(
+    return createAutoreleasedWith<SkeletonAnimation>(
         [&](SkeletonAnimation* node) { return node->initWithJsonFile(jsonFile, atlasFile, scale); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const SkeletonData> data)
 {
-    return createWith([&](SkeletonAnimation* node) { return node->initWithData(std::move(data)); });
+    return createAutoreleasedWith<SkeletonAnimation>(
+        [&](SkeletonAnimation* node) { return node->initWithData(std::move(data)); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createStandIn(const std::string& jsonFile)
 {
     auto data = std::make_shared<SkeletonData>();
     data->name = jsonFile;
-    SkeletonAnimation* node = createWith([&](SkeletonAnimation* standIn) {
+    SkeletonAnimation* node = createAutoreleasedWith<SkeletonAnimation>([&](SkeletonAnimation* standIn) {
         standIn->_standIn = true;
         return standIn->initWithData(data);
     });

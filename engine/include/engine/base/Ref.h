@@ -50,17 +50,24 @@ private:
     std::vector<Ref*> _objects;
 };
 
-// Creates an object with two-step construction: `new T`, then `init(args...)`.
-// Returns it autoreleased, or destroys it and returns null when init fails.
-template <typename T, typename... Args> T* createAutoreleased(Args&&... args)
+// Creates an object with two-step construction: `new T`, then `init(object)`, for a
+// class whose initialisation step is not called `init` or takes more than its
+// arguments. Returns it autoreleased, or destroys it and returns null when init fails.
+template <typename T, typename Init> T* createAutoreleasedWith(Init&& init)
 {
     T* object = new T();
-    if (object->init(static_cast<Args&&>(args)...)) {
+    if (init(object)) {
         object->autorelease();
         return object;
     }
     object->release();
     return nullptr;
+}
+
+// The same with `init(args...)` as the initialisation step.
+template <typename T, typename... Args> T* createAutoreleased(Args&&... args)
+{
+    return createAutoreleasedWith<T>([&](T* object) { return object->init(static_cast<Args&&>(args)...); });
 }
 
 // Retains a ref-counted object for the lifetime of the holder (a non-node owner).

@@ -223,6 +223,9 @@ protected:
 private:
     // Where `child` is among the children, or end() when it is not one of them.
     std::vector<Node*>::iterator findChild(const Node* child);
+    // The rest of a detach once `child` is out of the list: it exits (when running), is
+    // cleaned up when asked, loses its parent and the reference this node held.
+    void letGoOfChild(Node* child, bool cleanup);
     // This node's own geometry changed: its transform and its subtree's world transforms are stale.
     void invalidateTransform();
     // An ancestor changed or the parent is another: world transforms of this subtree are stale.

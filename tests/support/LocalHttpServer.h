@@ -1,6 +1,7 @@
-// What the HTTP client and downloader tests share: a real HTTP server on 127.0.0.1,
-// raw loopback sockets for servers that misbehave, a gate that holds handlers back,
-// and frames run until something has happened.
+// What the tests of the HTTP client, the downloader and the server link share: a real
+// HTTP server on 127.0.0.1 that records what it was asked, raw loopback sockets for
+// servers that misbehave, a gate that holds handlers back, and frames run until
+// something has happened. For the suites that link cpp-httplib.
 #pragma once
 
 #include "engine/runtime/Director.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -61,31 +63,70 @@ inline int openLoopbackSocket(int backlog, int& port)
     return fd;
 }
 
+struct SeenRequest {
+    std::string method, path, body;
+};
+
 // A real HTTP server on 127.0.0.1 and a free port; routes are added before start().
+// Every request is recorded: its path in arrival order, and the whole request (body
+// included) once it has been answered.
 class LocalServer {
 public:
     ~LocalServer() { stop(); }
     void start()
     {
+        // One request per connection: stopping never waits for an idle keep-alive.
+        server.set_keep_alive_max_count(1);
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _order.push_back(request.path);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _seen.push_back({request.method, request.path, request.body});
+        });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
+        _thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     void stop()
     {
-        if (thread.joinable()) {
+        if (_thread.joinable()) {
             server.stop();
-            thread.join();
+            _thread.join();
         }
     }
-    std::string url(const std::string& path) const { return loopbackUrl(port, path); }
+    std::string url(const std::string& path = "") const { return loopbackUrl(port, path); }
+    // The requests answered so far, in the order they were answered.
+    std::vector<SeenRequest> requests()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _seen;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _seen.size();
+    }
+    // The paths in the order the requests arrived.
+    std::vector<std::string> paths()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _order;
+    }
 
     httplib::Server server;
     int port = 0;
-    std::thread thread;
+
+private:
+    std::thread _thread;
+    std::mutex _mutex;
+    std::vector<SeenRequest> _seen;
+    std::vector<std::string> _order;
 };
 
 // Holds server handlers back until the test lets them go (or a few seconds pass).
