@@ -114,6 +114,9 @@ bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* pi
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!_restored) {
+        DeviceTextureCache::setDrawnPart(_texture, TexelBox{});
+    }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("RenderTarget: the device cannot draw into a %d x %d texture (status 0x%04x)", width, height,
             status);

@@ -294,6 +294,10 @@ private:
         float alphaThreshold = 1.0f;
         int stencilBits = 0;
         bool submitted = false; // something of this pass has reached the device
+        // A target's: the box (pixels, y down) of what was drawn into it that can have
+        // left colour (an erase leaves none).
+        bool drewColour = false;
+        float drawnMinX = 0, drawnMinY = 0, drawnMaxX = 0, drawnMaxY = 0;
     };
 
     Renderer();
@@ -308,9 +312,11 @@ private:
     void beginFramePass();
     void placeDesignArea(Pass* pass);
     void visit(Node* node, const AffineTransform& parentToWorld);
+    // `shownTexels` (texture coordinates): where the texture can hold anything but clear
+    // texels (null: anywhere).
     void queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
                const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
-               bool replaces);
+               bool replaces, const Rect* shownTexels = nullptr);
     // Hands what is queued to the device under the pass's state.
     void flush();
     void applyPass(const Pass& pass);
