@@ -300,7 +300,8 @@ bool Renderer::culls(const Rect& box, const AffineTransform& nodeToWorld)
         return false;
     }
     const Pass& pass = _passes.back();
-    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(box);
+    Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(box);
+    r.origin -= Vec2(pass.shiftX, pass.shiftY);
     const PixelBox clip = clipBox(pass);
     // Pixels are covered by their centres: a box that reaches no centre inside the clip covers none.
     const bool outside =
@@ -445,9 +446,10 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         const Color4B& c = in.color;
+        // The shift is whole pixels: taken off exactly, the place keeps its fraction.
         const Vec2 p = m.apply(in.position);
-        out[i] = DrawQueue::Vertex{p.x,
-                                   p.y + kTieBreak,
+        out[i] = DrawQueue::Vertex{p.x - pass.shiftX,
+                                   p.y - pass.shiftY + kTieBreak,
                                    premultiplied(c.r, c.a),
                                    premultiplied(c.g, c.a),
                                    premultiplied(c.b, c.a),
@@ -698,7 +700,8 @@ void Renderer::pushScissor(const Rect& rect, const AffineTransform& nodeToWorld)
     }
     flush();
     Pass& pass = _passes.back();
-    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
+    Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
+    r.origin -= Vec2(pass.shiftX, pass.shiftY);
     // Whole pixels whose centres lie inside the box.
     int x0 = static_cast<int>(std::lround(r.getMinX()));
     int y0 = static_cast<int>(std::lround(r.getMinY()));

@@ -298,7 +298,11 @@ private:
         // left colour (an erase leaves none).
         bool drewColour = false;
         float drawnMinX = 0, drawnMinY = 0, drawnMaxX = 0, drawnMaxY = 0;
+        // Whole pixels taken off every place after worldToPixels (a slot of the cut-out
+        // atlas holds a cut-out at its very place in the frame, moved by whole pixels).
+        float shiftX = 0, shiftY = 0;
     };
+    struct CutOutCache;
 
     Renderer();
     bool open(const Settings& settings);
@@ -325,6 +329,9 @@ private:
     // The box draws are held to now: the target, the scissor box and the mask box of
     // every finished level that is not inverted.
     PixelBox clipBox(const Pass& pass) const;
+    // A cut-out at rest (see Renderer_cutouts.cpp) drawn from the atlas; false leaves
+    // the node to the usual walk.
+    bool drawCutOut(Node* node, const AffineTransform& nodeToWorld);
     // The frame's figures become the last frame's, and the listener hears of them.
     void endFrameStatistics();
     bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
@@ -355,6 +362,7 @@ private:
     uint32_t _queuedDraws = 0;
 
     std::vector<Pass> _passes; // the current pass is the last
+    std::unique_ptr<CutOutCache> _cutOuts;
     std::unique_ptr<DrawQueue> _queue;
     // The colour the frame starts from: black, or the last opaque colour laid over all of it.
     Color4B _clearColor{0, 0, 0, 255};
