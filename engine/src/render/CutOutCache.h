@@ -4,6 +4,7 @@
 
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "render/DrawQueue.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@ struct Renderer::CutOutCache {
     struct Entry {
         std::vector<float> seen; // as drawn last
         uint64_t seenFrame = 0;
-        std::vector<float> held; // what the slot holds
+        uint64_t changedFrame = ~0ull; // the last frame it was seen to change
+        std::vector<float> held;       // what the slot holds
         int slot = -1;
         PixelBox box; // where the slot's picture goes in the frame
     };
@@ -30,6 +32,15 @@ struct Renderer::CutOutCache {
     Node* owners[kSlotCount] = {};
     uint64_t lastSweep = 0;
     std::vector<float> signature; // scratch
+    // Cut-outs whose slots are drawn before the frame's run goes to the device.
+    struct Pending {
+        Node* node; // in the scene being drawn
+        AffineTransform world;
+        int slot;
+        PixelBox box;
+    };
+    std::vector<Pending> pending;
+    std::unique_ptr<DrawQueue> queue; // the atlas's
 };
 
 } // namespace engine

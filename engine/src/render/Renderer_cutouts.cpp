@@ -214,13 +214,18 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
     const AffineTransform toPixels = framePass.worldToPixels * nodeToWorld;
     signatureOf(parts, toPixels, &cache.signature);
     CutOutCache::Entry& entry = cache.entries[node];
-    const bool atRest = entry.seenFrame + 1 == frame && sameSignature(entry.seen, cache.signature);
     const bool held =
         entry.slot >= 0 && cache.owners[entry.slot] == node && sameSignature(entry.held, cache.signature);
+    const bool changed = entry.seenFrame + 1 != frame || !sameSignature(entry.seen, cache.signature);
+    // Changed in this frame and in the one before: on the move.
+    const bool moving = changed && entry.changedFrame + 1 == frame;
+    if (changed) {
+        entry.changedFrame = frame;
+    }
     entry.seen = cache.signature;
     entry.seenFrame = frame;
-    if (!held && !atRest) {
-        return false; // moving: drawn the usual way
+    if (!held && moving) {
+        return false; // drawn the usual way
     }
     if (!held) {
         // What can show: the frame, and the mask (the picture shows only inside it).
@@ -251,6 +256,7 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
             glBindTexture(GL_TEXTURE_2D, cache.atlasTexture);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            cache.queue = std::make_unique<DrawQueue>();
         }
         if (entry.slot < 0 || cache.owners[entry.slot] != node) {
             // A free slot, or the one whose cut-out was drawn least lately (not this frame).
@@ -277,56 +283,8 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
         }
         entry.box = PixelBox{x0, y0, x1 - x0, y1 - y0};
         entry.held = cache.signature;
-
-        // The cut-out's two parts into their slots, at their places in the frame less a
-        // whole-pixel shift, fully opaque.
-        const AffineTransform cutWorld = nodeToWorld * parts.cut->getNodeToParentTransform();
-        for (int layer = 0; layer < 2; ++layer) {
-            const int slotX = (entry.slot % kPairColumns) * 2 * kSlotSize + layer * kSlotSize;
-            const int slotY = (entry.slot / kPairColumns) * kSlotSize;
-            flush();
-            Pass pass;
-            pass.target = cache.atlas.get();
-            pass.framebuffer = cache.atlas->getFramebuffer();
-            pass.width = kAtlasWidth;
-            pass.height = kAtlasHeight;
-            pass.flipY = true;
-            pass.stencilBits = 8;
-            pass.worldToPixels = framePass.worldToPixels;
-            pass.shiftX = static_cast<float>(x0 - slotX);
-            pass.shiftY = static_cast<float>(y0 - slotY);
-            pass.scissors.push_back(PixelBox{slotX, slotY, entry.box.w, entry.box.h});
-            pass.baseClip = true;
-            _passes.push_back(pass);
-            applyPass(_passes.back());
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glStencilMask(0xFF);
-            glClearColor(0, 0, 0, 0);
-            glClearStencil(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); // the slot alone: scissored
-            ++_frameStats.targetPasses;
-            ++_frameStats.stencilClears;
-            applyStencil(_passes.back());
-            if (layer == 0) {
-                const uint8_t alpha = maskAlpha(parts);
-                if (alpha > 0) {
-                    beginStencilMask(parts.cut->getAlphaThreshold(), false);
-                    drawSpriteQuad(*this, parts.mask, cutWorld * parts.mask->getNodeToParentTransform(),
-                                   alpha);
-                    endStencilMask();
-                    for (Node* child : parts.cut->getChildren()) {
-                        drawSpriteQuad(*this, static_cast<Sprite*>(child),
-                                       cutWorld * child->getNodeToParentTransform(), 255);
-                    }
-                    popStencil();
-                }
-            } else {
-                drawSpriteQuad(*this, parts.frame, nodeToWorld, 255);
-            }
-            flush();
-            _passes.pop_back();
-            applyPass(_passes.back());
-        }
+        // Drawn into its slots with the others of this run, before the run reaches the device.
+        cache.pending.push_back(CutOutCache::Pending{node, nodeToWorld, entry.slot, entry.box});
     }
 
     // The slot's texels onto the pixels they were drawn for.
@@ -367,6 +325,102 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
     }
     ++_frameStats.nodesDrawn;
     return true;
+}
+
+void Renderer::drawPendingCutOuts()
+{
+    CutOutCache& cache = *_cutOuts;
+    const Pass& framePass = _passes.back();
+    // The atlas's own queue: the frame's run waits, with its figures, until the slots are drawn.
+    std::swap(_queue, cache.queue);
+    const double framePixels = _queuedPixels;
+    const uint32_t frameDraws = _queuedDraws;
+    _queuedPixels = 0.0;
+    _queuedDraws = 0;
+
+    Pass pass;
+    pass.target = cache.atlas.get();
+    pass.framebuffer = cache.atlas->getFramebuffer();
+    pass.width = kAtlasWidth;
+    pass.height = kAtlasHeight;
+    pass.flipY = true;
+    pass.stencilBits = 8;
+    pass.worldToPixels = framePass.worldToPixels;
+    _passes.push_back(pass);
+    applyPass(_passes.back());
+    ++_frameStats.targetPasses;
+    // Each pair of slots clear, colour and stencil.
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    for (const CutOutCache::Pending& p : cache.pending) {
+        const int slotX = (p.slot % kPairColumns) * 2 * kSlotSize;
+        const int slotY = (p.slot / kPairColumns) * kSlotSize;
+        glScissor(slotX, slotY, 2 * kSlotSize, kSlotSize); // rows from the top, as the atlas keeps them
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ++_frameStats.stencilClears;
+    }
+    applyPass(_passes.back());
+
+    // Each place less the shift that puts it into its slot (whole pixels).
+    const auto shiftInto = [&](const CutOutCache::Pending& p, int layer) {
+        Pass& atlas = _passes.back();
+        atlas.shiftX =
+            static_cast<float>(p.box.x - ((p.slot % kPairColumns) * 2 * kSlotSize + layer * kSlotSize));
+        atlas.shiftY = static_cast<float>(p.box.y - (p.slot / kPairColumns) * kSlotSize);
+    };
+    // Masks of one alpha threshold share a stencil level; each picture is held to its slot.
+    std::vector<CutOutCache::Pending>& pending = cache.pending;
+    while (!pending.empty()) {
+        const float threshold =
+            static_cast<ClippingNode*>(pending.front().node->getChildren()[0])->getAlphaThreshold();
+        auto group =
+            std::stable_partition(pending.begin(), pending.end(), [&](const CutOutCache::Pending& p) {
+                return static_cast<ClippingNode*>(p.node->getChildren()[0])->getAlphaThreshold() != threshold;
+            });
+        beginStencilMask(threshold, false);
+        for (auto it = group; it != pending.end(); ++it) {
+            CutOutParts parts;
+            cutOutParts(it->node, &parts);
+            shiftInto(*it, 0);
+            const AffineTransform cutWorld = it->world * parts.cut->getNodeToParentTransform();
+            drawSpriteQuad(*this, parts.mask, cutWorld * parts.mask->getNodeToParentTransform(),
+                           maskAlpha(parts));
+        }
+        endStencilMask();
+        for (auto it = group; it != pending.end(); ++it) {
+            CutOutParts parts;
+            cutOutParts(it->node, &parts);
+            shiftInto(*it, 0);
+            const int slotX = (it->slot % kPairColumns) * 2 * kSlotSize;
+            const int slotY = (it->slot / kPairColumns) * kSlotSize;
+            _passes.back().scissors.assign(1, PixelBox{slotX, slotY, kSlotSize, kSlotSize});
+            applyScissor(_passes.back());
+            const AffineTransform cutWorld = it->world * parts.cut->getNodeToParentTransform();
+            for (Node* child : parts.cut->getChildren()) {
+                drawSpriteQuad(*this, static_cast<Sprite*>(child),
+                               cutWorld * child->getNodeToParentTransform(), 255);
+            }
+            flush();
+        }
+        _passes.back().scissors.clear();
+        popStencil();
+        for (auto it = group; it != pending.end(); ++it) {
+            CutOutParts parts;
+            cutOutParts(it->node, &parts);
+            shiftInto(*it, 1);
+            drawSpriteQuad(*this, parts.frame, it->world, 255);
+        }
+        flush();
+        pending.erase(group, pending.end());
+    }
+    _passes.pop_back();
+    std::swap(_queue, cache.queue);
+    _queuedPixels = framePixels;
+    _queuedDraws = frameDraws;
+    applyPass(_passes.back());
 }
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/scene/Node.h"
 #include "render/CoveredArea.h"
+#include "render/CutOutCache.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 
@@ -575,6 +576,10 @@ void Renderer::flush()
 {
     if (_passes.empty()) {
         return;
+    }
+    // The frame's run shows cut-outs from slots that are drawn first.
+    if (_passes.size() == 1 && _cutOuts && !_cutOuts->pending.empty()) {
+        drawPendingCutOuts();
     }
     Pass& pass = _passes.back();
     const bool clearFrame = _passes.size() == 1 && _clearPending;

@@ -332,6 +332,8 @@ private:
     // A cut-out at rest (see Renderer_cutouts.cpp) drawn from the atlas; false leaves
     // the node to the usual walk.
     bool drawCutOut(Node* node, const AffineTransform& nodeToWorld);
+    // Draws the slots of the cut-outs waiting for them, in one atlas pass.
+    void drawPendingCutOuts();
     // The frame's figures become the last frame's, and the listener hears of them.
     void endFrameStatistics();
     bool readFramebuffer(uint32_t framebuffer, int width, int height, bool flipY, std::vector<uint8_t>* rgba);
