@@ -731,13 +731,14 @@ void Renderer::popScissor()
     if (_passes.empty()) {
         return;
     }
-    Pass& pass = _passes.back();
-    if (pass.scissors.size() <= (pass.baseClip ? 1u : 0u)) {
+    if (_passes.back().scissors.size() <= (_passes.back().baseClip ? 1u : 0u)) {
         log("Renderer: popScissor without a matching pushScissor");
         return;
     }
+    // A flush may draw the cut-outs' slots in a pass of their own first: the pass is
+    // looked up after it.
     flush();
-    pass.scissors.pop_back();
+    _passes.back().scissors.pop_back();
 }
 
 bool Renderer::beginStencilMask(float alphaThreshold, bool inverted)
