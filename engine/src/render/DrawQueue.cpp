@@ -19,6 +19,8 @@ constexpr size_t kMaxBoxes = 32;
 // A picture is cut into bands around what hides it when at least 1 / this of its
 // pixels are hidden.
 constexpr double kWorthHiding = 4.0;
+// What a draw call is worth in pixels, about, on a phone's GPU.
+constexpr double kPixelsPerDrawCall = 16384.0;
 // 16-bit indices reach this many vertices.
 constexpr size_t kMaxBatchVertices = 65536;
 
@@ -189,8 +191,9 @@ double DrawQueue::hideUnder(const Box& cover, const Box& clip, uint32_t* dropped
             before += areaIn(batch, intersection(from[i], clip));
             under += areaIn(batch, intersection(intersection(from[i], cover), clip));
         }
-        // Every band is a draw call more: worth it for a good part of the picture only.
-        if (count > 0 && under * kWorthHiding < before) {
+        // Every band is a draw call more: worth it for a good part of the picture, and
+        // for more pixels than a draw call costs, only.
+        if (count > 0 && (under * kWorthHiding < before || under < kPixelsPerDrawCall * count)) {
             continue;
         }
         hidden += under;
