@@ -63,6 +63,16 @@
 // a node draws in, and a draw that still arrives wholly outside is dropped. Draws
 // inside a stencil level are scissored to its mask's box as well, and a level is
 // cleared only inside that box: outside it the stencil lets nothing through anyway.
+//
+// Pixels that would only be replaced are not drawn, and every pixel drawn is the one
+// drawing everything would give: an opaque picture under a later opaque rectangle of
+// the same run is scissored to the bands around it (where that spares more than the
+// draw calls cost), and a render target's picture is drawn only over the box of what
+// was drawn into it since it was last cleared (not at all when nothing was). A sprite
+// with a picture clipped to a mask under it (a jigsaw piece) that stands still is
+// drawn from an atlas of such cut-outs, without a stencil (see Renderer_cutouts.cpp);
+// its pixels agree with the stencil's but for the device's rounding of texture
+// coordinates, on a pixel of an edge here and there.
 // What each frame cost is in getFrameStatistics().
 #pragma once
 
