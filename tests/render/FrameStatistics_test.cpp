@@ -8,6 +8,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 
@@ -89,7 +90,8 @@ TEST_F(RenderTest, AFrameCountsItsBindsStateChangesPassesAndClears)
     scene->addChild(whiteSprite(Vec2(30, 30)));
     scene->addChild(LayerColor::create(Color4B(0, 0, 255, 128), 20, 20));
     Sprite* other = Sprite::createWithTexture(paintedTexture(10, 10, [](int, int) { return kRed; }));
-    other->setPosition(30, 30);
+    // Peeking out from under the last sprite: wholly under it, it would be left out.
+    other->setPosition(52, 30);
     scene->addChild(other);
     scene->addChild(whiteSprite(Vec2(30, 31)));
     // A brush stroke into a target between frames counts in the next frame.
@@ -187,4 +189,92 @@ TEST_F(RenderTest, AStencilLevelIsClearedWhereItsMaskWasAndHoldsItsContentToTheM
     // three masks and three fills of at most 23 x 23.
     EXPECT_LE(stats.pixelsDrawn, 3 * (400 + 23 * 23) + 1.0);
     EXPECT_GE(stats.pixelsDrawn, 3 * (400 + 400) - 1.0);
+}
+
+// An opaque picture under a later opaque rectangle is drawn only around it: the
+// pixels are the ones drawing it whole gives, and only where it spares a good part
+// of the picture (every band around the rectangle is a draw call).
+TEST_F(RenderTest, AnOpaquePictureIsNotDrawnUnderALaterOpaqueRectangle)
+{
+    // Large enough for a cut to be worth its draw calls.
+    setFrame(400, 300, 400, 300);
+    const struct {
+        const char* name;
+        Size cover;
+        uint8_t opacity;
+        uint32_t drawCalls; // the picture's bands and the cover
+        double pixels;
+    } cases[] = {
+        {"a large cover", Size(300, 240), 255, 5, 120000},
+        {"a small cover", Size(30, 20), 255, 2, 120000 + 600},
+        {"a half-transparent cover", Size(300, 240), 128, 2, 120000 + 72000},
+    };
+    // A gradient of 100 x 75 stretched over the frame: filtered, as a backdrop is.
+    const auto backdrop = [](Scene* scene) {
+        Sprite* picture = Sprite::createWithTexture(paintedTexture(100, 75, [](int x, int y) {
+            return Color4B(static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 60, 255);
+        }));
+        picture->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        picture->setScale(4.0f);
+        scene->addChild(picture);
+    };
+    backdrop(newScene());
+    const Picture alone = draw();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = newScene();
+        backdrop(scene);
+        Sprite* cover = Sprite::createWithTexture(paintedTexture(static_cast<int>(c.cover.width),
+                                                                 static_cast<int>(c.cover.height),
+                                                                 [](int, int) { return kRed; }));
+        cover->setPosition(200.3f, 149.6f);
+        cover->setOpacity(c.opacity);
+        scene->addChild(cover);
+        const Picture covered = draw();
+        const FrameStatistics& stats = renderer->getFrameStatistics();
+        EXPECT_EQ(stats.drawCalls, c.drawCalls);
+        const Rect box = cover->getBoundingBox();
+        EXPECT_NEAR(stats.pixelsDrawn, c.pixels, 4.0);
+        int changed = 0;
+        for (int py = 0; py < 300; ++py) {
+            for (int px = 0; px < 400; ++px) {
+                const Vec2 centre(static_cast<float>(px) + 0.5f, 300.0f - static_cast<float>(py) - 0.5f);
+                if (box.containsPoint(centre)) {
+                    continue;
+                }
+                changed += covered.pixel(px, py) == alone.pixel(px, py) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_TRUE(colourNear(covered.at(200, 150), c.opacity == 255 ? kRed : covered.at(200, 150), 0));
+    }
+}
+
+// A render texture is drawn only over the part that was drawn into, and not at all
+// once it is cleared to transparent.
+TEST_F(RenderTest, ARenderTextureIsDrawnOnlyWhereItWasDrawnInto)
+{
+    Scene* scene = newScene();
+    RenderTexture* canvas = RenderTexture::create(200, 150);
+    ASSERT_TRUE(canvas);
+    canvas->setPosition(100, 75);
+    scene->addChild(canvas);
+    Sprite* spot = whiteSprite(Vec2(50, 40));
+    canvas->begin();
+    spot->visit();
+    canvas->end();
+    const Picture shown = draw();
+    const FrameStatistics& stats = renderer->getFrameStatistics();
+    // The spot's 40 x 20 into the texture, then the texture over the spot and a few
+    // pixels round it for the filter's reach: not the 30,000 of the whole texture.
+    EXPECT_GT(stats.pixelsDrawn, 800.0 + 800.0);
+    EXPECT_LT(stats.pixelsDrawn, 800.0 + 1400.0);
+    EXPECT_TRUE(colourNear(shown.at(50, 40), kWhite, 0));
+    EXPECT_EQ(shown.inkCount(), 800);
+
+    canvas->clear(0, 0, 0, 0);
+    const Picture cleared = draw();
+    EXPECT_EQ(renderer->getFrameStatistics().drawCalls, 0u);
+    EXPECT_EQ(renderer->getFrameStatistics().drawsDropped, 1u);
+    EXPECT_EQ(cleared.inkCount(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct DeviceTexture {
     uint64_t generation = 0;
     bool opaque = false; // every pixel's alpha is 255: drawing it needs no blending
     uint64_t bytes = 0;  // what the copy takes on the device, four bytes a pixel
+    bool partly = false; // only `drawn` may hold texels that are not clear
+    TexelBox drawn;
 };
 
 // The generation of the cache whose renderer is open; 0 while none is.
@@ -150,6 +153,43 @@ bool DeviceTextureCache::isOpaque(const Texture2D* texture)
 void DeviceTextureCache::invalidate(Texture2D* texture)
 {
     texture->setDeviceHandle(nullptr, nullptr);
+}
+
+bool DeviceTextureCache::drawnPart(const Texture2D* texture, TexelBox* part)
+{
+    const auto* device = static_cast<const DeviceTexture*>(texture->getDeviceHandle());
+    if (!device || device->generation != liveGeneration || !device->partly) {
+        return false;
+    }
+    *part = device->drawn;
+    return true;
+}
+
+void DeviceTextureCache::setDrawnPart(Texture2D* texture, const TexelBox& part)
+{
+    if (auto* device = static_cast<DeviceTexture*>(texture->getDeviceHandle())) {
+        device->partly = true;
+        device->drawn = part.empty() ? TexelBox{} : part;
+    }
+}
+
+void DeviceTextureCache::addDrawnPart(Texture2D* texture, const TexelBox& part)
+{
+    auto* device = static_cast<DeviceTexture*>(texture->getDeviceHandle());
+    if (!device || !device->partly || part.empty()) {
+        return;
+    }
+    TexelBox& drawn = device->drawn;
+    drawn = drawn.empty() ? part
+                          : TexelBox{std::min(drawn.x0, part.x0), std::min(drawn.y0, part.y0),
+                                     std::max(drawn.x1, part.x1), std::max(drawn.y1, part.y1)};
+}
+
+void DeviceTextureCache::setDrawnWhole(Texture2D* texture)
+{
+    if (auto* device = static_cast<DeviceTexture*>(texture->getDeviceHandle())) {
+        device->partly = false;
+    }
 }
 
 } // namespace engine

@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -114,6 +115,24 @@ bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* pi
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    // What can show of the picture: nothing of a new one, the box of the texels that
+    // are not clear of one it was given.
+    TexelBox drawn;
+    if (_restored) {
+        drawn = TexelBox{width, height, 0, 0};
+        const int pitch = _texture->getPitch();
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = keptPixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = row + static_cast<size_t>(x) * 4;
+                if (p[0] | p[1] | p[2] | p[3]) {
+                    drawn = TexelBox{std::min(drawn.x0, x), std::min(drawn.y0, y), std::max(drawn.x1, x + 1),
+                                     std::max(drawn.y1, y + 1)};
+                }
+            }
+        }
+    }
+    DeviceTextureCache::setDrawnPart(_texture, drawn.empty() ? TexelBox{} : drawn);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("RenderTarget: the device cannot draw into a %d x %d texture (status 0x%04x)", width, height,
             status);

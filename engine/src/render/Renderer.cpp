@@ -9,6 +9,7 @@
 #include "engine/resources/PngWriter.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
+#include "render/CutOutCache.h"
 #include "render/DevicePixels.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
@@ -44,6 +45,10 @@ std::unique_ptr<Renderer> Renderer::create(const Settings& settings)
     }
     current = renderer.get();
     scene_drawers::install(*renderer);
+    Renderer* made = renderer.get();
+    renderer->addSubtreeDrawer([made](Renderer&, Node* node, const AffineTransform& world) {
+        return made->drawCutOut(node, world);
+    });
     return renderer;
 }
 
@@ -144,6 +149,7 @@ Renderer::~Renderer()
     }
     makeOwnContextCurrent();
     scene_drawers::uninstall(*this);
+    _cutOuts.reset();
     _frame.reset();
     _labels.reset();
     _textures.reset();

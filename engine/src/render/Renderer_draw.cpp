@@ -8,6 +8,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/scene/Node.h"
 #include "render/CoveredArea.h"
+#include "render/CutOutCache.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 
@@ -48,10 +49,10 @@ constexpr float kTieBreak = -1.0f / 256.0f;
 // Corners of a round segment end.
 constexpr int kArcSteps = 8;
 
-// Whether the triangles, a quad in target pixels, cover every pixel of a target of
-// this size.
-bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
-                  int width, int height)
+// Whether the triangles are a quad that tiles an axis-aligned box (in target pixels),
+// and that box.
+bool tilesBox(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
+              DrawQueue::Box* box)
 {
     if (vertexCount != 4 || indexCount != 6) {
         return false;
@@ -79,10 +80,33 @@ bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint1
     if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
         return false;
     }
+    *box = DrawQueue::Box{minX, minY, maxX, maxY};
+    return true;
+}
+
+// Whether the triangles, a quad in target pixels, cover every pixel of a target of
+// this size.
+bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
+                  int width, int height)
+{
+    DrawQueue::Box box{};
+    if (!tilesBox(corners, vertexCount, indices, indexCount, &box)) {
+        return false;
+    }
     // Pixels are covered by their centres, half a pixel in from the target's edges.
     constexpr float kInside = 0.25f;
-    return minX <= kInside && minY <= kInside && maxX >= static_cast<float>(width) - kInside &&
-           maxY >= static_cast<float>(height) - kInside;
+    return box.minX <= kInside && box.minY <= kInside && box.maxX >= static_cast<float>(width) - kInside &&
+           box.maxY >= static_cast<float>(height) - kInside;
+}
+
+// The whole pixels whose centres lie inside `box`, kept clear of its edges: a pixel
+// whose centre lies on an edge is the device's to settle.
+DrawQueue::Box pixelsInside(const DrawQueue::Box& box)
+{
+    constexpr float kMargin = 1.0f / 64.0f;
+    return DrawQueue::Box{std::ceil(box.minX - 0.5f + kMargin), std::ceil(box.minY - 0.5f + kMargin),
+                          std::floor(box.maxX - 0.5f - kMargin) + 1.0f,
+                          std::floor(box.maxY - 0.5f - kMargin) + 1.0f};
 }
 
 // The pixels the triangles cover inside `clip`: most draws lie wholly inside, where
@@ -111,6 +135,58 @@ double coveredPixels(const DrawQueue::Vertex* v, int vertexCount, const uint16_t
         }
     }
     return twice / 2.0 + cut;
+}
+
+// The box in target pixels (through `toPixels`) where the triangles show the part
+// `texels` of their texture (texture coordinates), a pixel wider; false when their
+// texture coordinates are not one affine map of their places (then they are drawn whole).
+bool bandOfTexels(const Rect& texels, const DrawVertex* v, int count, const AffineTransform& toPixels,
+                  DrawQueue::Box* band)
+{
+    if (count < 3) {
+        return false;
+    }
+    const Vec2 t1 = v[1].texCoord - v[0].texCoord;
+    const Vec2 t2 = v[2].texCoord - v[0].texCoord;
+    const float det = t1.x * t2.y - t2.x * t1.y;
+    if (std::fabs(det) < 1e-9f) {
+        return false;
+    }
+    const Vec2 p1 = v[1].position - v[0].position;
+    const Vec2 p2 = v[2].position - v[0].position;
+    // place = v0 + du * alongU + dv * alongV
+    const Vec2 alongU = (p1 * t2.y - p2 * t1.y) / det;
+    const Vec2 alongV = (p2 * t1.x - p1 * t2.x) / det;
+    const auto place = [&](const Vec2& t) {
+        const Vec2 d = t - v[0].texCoord;
+        return v[0].position + alongU * d.x + alongV * d.y;
+    };
+    constexpr float kSlack = 1.0f / 64.0f;
+    for (int i = 3; i < count; ++i) {
+        if (place(v[i].texCoord).distance(v[i].position) > kSlack) {
+            return false;
+        }
+    }
+    const Vec2 corners[4] = {
+        Vec2(texels.getMinX(), texels.getMinY()), Vec2(texels.getMaxX(), texels.getMinY()),
+        Vec2(texels.getMinX(), texels.getMaxY()), Vec2(texels.getMaxX(), texels.getMaxY())};
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = toPixels.apply(place(corners[i]));
+        if (i == 0) {
+            *band = DrawQueue::Box{p.x, p.y, p.x, p.y};
+        } else {
+            *band = DrawQueue::Box{std::min(band->minX, p.x), std::min(band->minY, p.y),
+                                   std::max(band->maxX, p.x), std::max(band->maxY, p.y)};
+        }
+    }
+    *band = DrawQueue::Box{band->minX - 1.0f, band->minY - 1.0f, band->maxX + 1.0f, band->maxY + 1.0f};
+    return true;
+}
+
+// Whether drawing with `blend` can leave colour behind (an erase only takes it away).
+bool addsColour(const BlendState& blend)
+{
+    return !blend.enabled || blend.src != kGlZero || blend.srcAlpha != kGlZero;
 }
 
 uint8_t premultiplied(uint8_t channel, uint8_t alpha)
@@ -225,7 +301,8 @@ bool Renderer::culls(const Rect& box, const AffineTransform& nodeToWorld)
         return false;
     }
     const Pass& pass = _passes.back();
-    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(box);
+    Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(box);
+    r.origin -= Vec2(pass.shiftX, pass.shiftY);
     const PixelBox clip = clipBox(pass);
     // Pixels are covered by their centres: a box that reaches no centre inside the clip covers none.
     const bool outside =
@@ -267,15 +344,33 @@ void Renderer::drawTriangles(Texture2D* texture, const BlendState& blend, const 
     if (texture && !device) {
         return;
     }
+    // A render target's picture is clear outside what was drawn into it.
+    TexelBox drawn;
+    Rect shown;
+    const Rect* shownTexels = nullptr;
+    if (texture && DeviceTextureCache::drawnPart(texture, &drawn)) {
+        if (drawn.empty()) {
+            ++_frameStats.drawsDropped;
+            return;
+        }
+        // A texel further on each side, for the filter's reach.
+        const float w = static_cast<float>(texture->getPixelsWide());
+        const float h = static_cast<float>(texture->getPixelsHigh());
+        shown = Rect(static_cast<float>(drawn.x0 - 1) / w, static_cast<float>(drawn.y0 - 1) / h,
+                     static_cast<float>(drawn.x1 - drawn.x0 + 2) / w,
+                     static_cast<float>(drawn.y1 - drawn.y0 + 2) / h);
+        shownTexels = &shown;
+    }
     // Opaque pixels laid over the frame replace it: the same picture without reading
     // the frame back for blending, which matters most for full-screen backdrops.
     const bool opaqueSource = !texture || DeviceTextureCache::isOpaque(texture);
     if (opaqueSource && blend == BlendState::NORMAL &&
         std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
-        queue(device, BlendState::REPLACE, nodeToWorld, vertices, vertexCount, indices, indexCount, true);
+        queue(device, BlendState::REPLACE, nodeToWorld, vertices, vertexCount, indices, indexCount, true,
+              shownTexels);
         return;
     }
-    queue(device, blend, nodeToWorld, vertices, vertexCount, indices, indexCount, false);
+    queue(device, blend, nodeToWorld, vertices, vertexCount, indices, indexCount, false, shownTexels);
 }
 
 void Renderer::drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
@@ -339,7 +434,7 @@ void Renderer::drawDeviceQuad(uint32_t glTexture, const BlendFunc& blend, const 
 
 void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
                      const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
-                     bool replaces)
+                     bool replaces, const Rect* shownTexels)
 {
     if (vertexCount <= 0 || indexCount <= 0 || _passes.empty()) {
         return;
@@ -352,9 +447,10 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         const Color4B& c = in.color;
+        // The shift is whole pixels: taken off exactly, the place keeps its fraction.
         const Vec2 p = m.apply(in.position);
-        out[i] = DrawQueue::Vertex{p.x,
-                                   p.y + kTieBreak,
+        out[i] = DrawQueue::Vertex{p.x - pass.shiftX,
+                                   p.y - pass.shiftY + kTieBreak,
                                    premultiplied(c.r, c.a),
                                    premultiplied(c.g, c.a),
                                    premultiplied(c.b, c.a),
@@ -386,6 +482,21 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         ++_frameStats.drawsDropped;
         ++_frameStats.offscreenDraws;
         return;
+    }
+    if (pass.target && !pass.writingMask && addsColour(blend)) {
+        const float x0 = std::max(area.minX, bounds.minX - 1.0f);
+        const float y0 = std::max(area.minY, bounds.minY - 1.0f);
+        const float x1 = std::min(area.maxX, bounds.maxX + 1.0f);
+        const float y1 = std::min(area.maxY, bounds.maxY + 1.0f);
+        if (!pass.drewColour) {
+            pass.drawnMinX = x0, pass.drawnMinY = y0, pass.drawnMaxX = x1, pass.drawnMaxY = y1;
+            pass.drewColour = true;
+        } else {
+            pass.drawnMinX = std::min(pass.drawnMinX, x0);
+            pass.drawnMinY = std::min(pass.drawnMinY, y0);
+            pass.drawnMaxX = std::max(pass.drawnMaxX, x1);
+            pass.drawnMaxY = std::max(pass.drawnMaxY, y1);
+        }
     }
     if (pass.writingMask && pass.stencilLevels <= kMaxStencilLevels) {
         // The mask's bits can only be set inside this box (and the clip around it).
@@ -427,17 +538,48 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         }
         _clearColor = Color4B(0, 0, 0, 255);
     }
+    // A picture drawn into only in part shows nothing elsewhere: drawn through the box
+    // of its drawn part, as far as its filter reaches.
+    DrawQueue::Box band{};
+    const bool banded = shownTexels && bandOfTexels(*shownTexels, vertices, vertexCount, m, &band);
+    if (banded) {
+        band = DrawQueue::Box{std::max(band.minX, area.minX), std::max(band.minY, area.minY),
+                              std::min(band.maxX, area.maxX), std::min(band.maxY, area.maxY)};
+        if (band.minX >= band.maxX || band.minY >= band.maxY) {
+            ++_frameStats.drawsDropped;
+            return;
+        }
+    }
     if (_statisticsEnabled) {
-        _queuedPixels += coveredPixels(out, vertexCount, indices, indexCount, bounds, area);
+        const AreaBox counted = banded ? AreaBox{band.minX, band.minY, band.maxX, band.maxY} : area;
+        _queuedPixels += coveredPixels(out, vertexCount, indices, indexCount, bounds, counted);
     }
     ++_queuedDraws;
-    _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted, bounds);
+    _queue->add(texture, blend, out, vertexCount, indices, indexCount, tinted, bounds,
+                banded ? &band : nullptr, banded ? 1 : 0);
+    DrawQueue::Box cover{};
+    if (replaces && !pass.writingMask && pass.stencilLevels == 0 &&
+        tilesBox(out, vertexCount, indices, indexCount, &cover)) {
+        // Opaque pixels over an opaque picture drawn before: its pixels under them
+        // would only be replaced.
+        uint32_t hidden = 0;
+        const double pixels = _queue->hideUnder(
+            pixelsInside(cover), DrawQueue::Box{area.minX, area.minY, area.maxX, area.maxY}, &hidden);
+        if (_statisticsEnabled) {
+            _queuedPixels -= pixels;
+        }
+        _frameStats.drawsDropped += hidden;
+    }
 }
 
 void Renderer::flush()
 {
     if (_passes.empty()) {
         return;
+    }
+    // The frame's run shows cut-outs from slots that are drawn first.
+    if (_passes.size() == 1 && _cutOuts && !_cutOuts->pending.empty()) {
+        drawPendingCutOuts();
     }
     Pass& pass = _passes.back();
     const bool clearFrame = _passes.size() == 1 && _clearPending;
@@ -470,7 +612,17 @@ void Renderer::flush()
                              (pass.flipY ? 2.0f : -2.0f) / static_cast<float>(pass.height), -1.0f,
                              pass.flipY ? -1.0f : 1.0f};
     const float threshold = pass.writingMask ? pass.alphaThreshold : 1.0f;
-    const DrawQueue::SubmitResult result = _queue->submit(*_programs, toClip, threshold);
+    const PixelBox box = clipBox(pass);
+    DrawQueue::Clip clip;
+    clip.x = box.x;
+    clip.y = box.y;
+    clip.w = box.w;
+    clip.h = box.h;
+    clip.targetHeight = pass.height;
+    clip.flipY = pass.flipY;
+    clip.scissored =
+        !(box.x <= 0 && box.y <= 0 && box.x + box.w >= pass.width && box.y + box.h >= pass.height);
+    const DrawQueue::SubmitResult result = _queue->submit(*_programs, toClip, threshold, clip);
     _frameStats.drawCalls += result.drawCalls;
     _frameStats.triangles += result.triangles;
     _frameStats.textureBinds += result.textureBinds;
@@ -562,7 +714,8 @@ void Renderer::pushScissor(const Rect& rect, const AffineTransform& nodeToWorld)
     }
     flush();
     Pass& pass = _passes.back();
-    const Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
+    Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
+    r.origin -= Vec2(pass.shiftX, pass.shiftY);
     // Whole pixels whose centres lie inside the box.
     int x0 = static_cast<int>(std::lround(r.getMinX()));
     int y0 = static_cast<int>(std::lround(r.getMinY()));
@@ -587,13 +740,14 @@ void Renderer::popScissor()
     if (_passes.empty()) {
         return;
     }
-    Pass& pass = _passes.back();
-    if (pass.scissors.size() <= (pass.baseClip ? 1u : 0u)) {
+    if (_passes.back().scissors.size() <= (_passes.back().baseClip ? 1u : 0u)) {
         log("Renderer: popScissor without a matching pushScissor");
         return;
     }
+    // A flush may draw the cut-outs' slots in a pass of their own first: the pass is
+    // looked up after it.
     flush();
-    pass.scissors.pop_back();
+    _passes.back().scissors.pop_back();
 }
 
 bool Renderer::beginStencilMask(float alphaThreshold, bool inverted)
@@ -705,6 +859,14 @@ void Renderer::beginTarget(RenderTarget* target, const Rect& worldArea, const Co
     if (bits) {
         glClear(bits);
     }
+    if (clear) {
+        // Cleared to transparent, the picture holds nothing until drawn into again.
+        if (clear->a == 0) {
+            DeviceTextureCache::setDrawnPart(target->getTexture(), TexelBox{});
+        } else {
+            DeviceTextureCache::setDrawnWhole(target->getTexture());
+        }
+    }
     ++_frameStats.targetPasses;
     _frameStats.stencilClears += pass.stencilBits > 0 ? 1 : 0;
     applyStencil(_passes.back());
@@ -717,6 +879,14 @@ void Renderer::endTarget()
         return;
     }
     flush();
+    const Pass& done = _passes.back();
+    if (done.drewColour) {
+        DeviceTextureCache::addDrawnPart(done.target->getTexture(),
+                                         TexelBox{static_cast<int>(std::floor(done.drawnMinX)),
+                                                  static_cast<int>(std::floor(done.drawnMinY)),
+                                                  static_cast<int>(std::ceil(done.drawnMaxX)),
+                                                  static_cast<int>(std::ceil(done.drawnMaxY))});
+    }
     _passes.pop_back();
     if (!_passes.empty()) {
         applyPass(_passes.back());

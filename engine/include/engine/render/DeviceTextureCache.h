@@ -12,6 +12,10 @@
 // twice (its context took its textures with it); the next renderer uploads again. A
 // texture that cannot be uploaded (no pixels left, too large for the device) logs one
 // line naming it and is drawn as nothing. GL thread only.
+//
+// A render target's picture also carries the box of texels drawn into since it was
+// last cleared to transparent (see DrawnPart): outside it every texel is clear, so a
+// sprite showing it need not be drawn there.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,12 @@
 namespace engine {
 
 class Texture2D;
+
+// Texels [x0, x1) x [y0, y1), rows from the top.
+struct TexelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
 
 class DeviceTextureCache {
 public:
@@ -37,6 +47,17 @@ public:
     static bool isOpaque(const Texture2D* texture);
     // Forgets the device copy so the next get() uploads the pixels again.
     static void invalidate(Texture2D* texture);
+
+    // What of the device copy may hold anything but clear texels: false when all of it
+    // may (a picture from pixels, or one never told otherwise); else `*part`, which
+    // may be empty.
+    static bool drawnPart(const Texture2D* texture, TexelBox* part);
+    // The copy holds nothing outside `part` (empty: it is clear all over).
+    static void setDrawnPart(Texture2D* texture, const TexelBox& part);
+    // Something was drawn into `part` as well.
+    static void addDrawnPart(Texture2D* texture, const TexelBox& part);
+    // Anything may be anywhere.
+    static void setDrawnWhole(Texture2D* texture);
 
     // Textures uploaded since the cache was made.
     uint64_t getUploadCount() const { return _uploads; }

@@ -63,6 +63,16 @@
 // a node draws in, and a draw that still arrives wholly outside is dropped. Draws
 // inside a stencil level are scissored to its mask's box as well, and a level is
 // cleared only inside that box: outside it the stencil lets nothing through anyway.
+//
+// Pixels that would only be replaced are not drawn, and every pixel drawn is the one
+// drawing everything would give: an opaque picture under a later opaque rectangle of
+// the same run is scissored to the bands around it (where that spares more than the
+// draw calls cost), and a render target's picture is drawn only over the box of what
+// was drawn into it since it was last cleared (not at all when nothing was). A sprite
+// with a picture clipped to a mask under it (a jigsaw piece) that stands still is
+// drawn from an atlas of such cut-outs, without a stencil (see Renderer_cutouts.cpp);
+// its pixels agree with the stencil's but for the device's rounding of texture
+// coordinates, on a pixel of an edge here and there.
 // What each frame cost is in getFrameStatistics().
 #pragma once
 
@@ -304,7 +314,15 @@ private:
         // box (RenderSurface::getFrameBox); 0 elsewhere.
         int originX = 0;
         int originY = 0;
+        // A target's: the box (pixels, y down) of what was drawn into it that can have
+        // left colour (an erase leaves none).
+        bool drewColour = false;
+        float drawnMinX = 0, drawnMinY = 0, drawnMaxX = 0, drawnMaxY = 0;
+        // Whole pixels taken off every place after worldToPixels (a slot of the cut-out
+        // atlas holds a cut-out at its very place in the frame, moved by whole pixels).
+        float shiftX = 0, shiftY = 0;
     };
+    struct CutOutCache;
 
     Renderer();
     bool open(const Settings& settings);
@@ -318,9 +336,11 @@ private:
     void beginFramePass();
     void placeDesignArea(Pass* pass);
     void visit(Node* node, const AffineTransform& parentToWorld);
+    // `shownTexels` (texture coordinates): where the texture can hold anything but clear
+    // texels (null: anywhere).
     void queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
                const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
-               bool replaces);
+               bool replaces, const Rect* shownTexels = nullptr);
     // Hands what is queued to the device under the pass's state.
     void flush();
     void applyPass(const Pass& pass);
@@ -329,6 +349,11 @@ private:
     // The box draws are held to now: the target, the scissor box and the mask box of
     // every finished level that is not inverted.
     PixelBox clipBox(const Pass& pass) const;
+    // A cut-out at rest (see Renderer_cutouts.cpp) drawn from the atlas; false leaves
+    // the node to the usual walk.
+    bool drawCutOut(Node* node, const AffineTransform& nodeToWorld);
+    // Draws the slots of the cut-outs waiting for them, in one atlas pass.
+    void drawPendingCutOuts();
     // The frame's figures become the last frame's, and the listener hears of them.
     void endFrameStatistics();
     bool readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height, bool flipY,
@@ -364,6 +389,7 @@ private:
     uint32_t _queuedDraws = 0;
 
     std::vector<Pass> _passes; // the current pass is the last
+    std::unique_ptr<CutOutCache> _cutOuts;
     std::unique_ptr<DrawQueue> _queue;
     // The colour the frame starts from: black, or the last opaque colour laid over all of it.
     Color4B _clearColor{0, 0, 0, 255};

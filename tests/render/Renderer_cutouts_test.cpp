@@ -1,0 +1,196 @@
+// Cut-outs (a sprite with a picture clipped to a mask under it, as the jigsaw's pieces
+// are) drawn from the renderer's atlas, against the same nodes drawn the usual way
+// through the stencil: a design of 160 x 120 over a frame of 200 x 150, so pictures are
+// scaled as on a phone. The usual way is forced by an empty node more under the frame
+// sprite, which draws nothing and makes it no cut-out.
+#include "RenderFixture.h"
+
+#include "engine/render/FrameStatistics.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+#include <vector>
+
+using namespace engine;
+using namespace render_testing;
+
+namespace {
+
+// A piece: a 40 x 30 frame (a half-transparent fill, an opaque border) over a
+// gradient picture cut by a round mask.
+Sprite* makePiece(const Vec2& at, float rotation, float scale, bool usualWay)
+{
+    Sprite* frame = Sprite::createWithTexture(paintedTexture(40, 30, [](int x, int y) {
+        const bool border = x < 2 || y < 2 || x >= 38 || y >= 28;
+        return border ? Color4B(90, 30, 60, 255) : Color4B(255, 255, 200, 70);
+    }));
+    frame->setPosition(at);
+    frame->setRotation(rotation);
+    frame->setScale(scale);
+    Sprite* mask = Sprite::createWithTexture(paintedTexture(40, 30, [](int x, int y) {
+        const float dx = (static_cast<float>(x) - 19.5f) / 19.0f;
+        const float dy = (static_cast<float>(y) - 14.5f) / 14.0f;
+        return dx * dx + dy * dy <= 1.0f ? kWhite : Color4B(0, 0, 0, 0);
+    }));
+    mask->setPosition(20, 15);
+    ClippingNode* cut = ClippingNode::create(mask);
+    cut->setContentSize(Size(40, 30));
+    cut->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    cut->setPosition(20, 15);
+    cut->setAlphaThreshold(0.0f);
+    Sprite* picture = Sprite::createWithTexture(paintedTexture(90, 70, [](int x, int y) {
+        return Color4B(static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 90, 255);
+    }));
+    picture->setPosition(31.3f, 9.6f);
+    cut->addChild(picture);
+    frame->addChild(cut, -1);
+    if (usualWay) {
+        frame->addChild(Node::create());
+    }
+    return frame;
+}
+
+struct Board {
+    std::vector<Sprite*> pieces; // owned by the scene
+};
+
+// Three pieces over a grey backdrop: one upright on whole pixels, one at a fraction of
+// a pixel, one turned and shrunk as in the tray.
+Board makeBoard(Scene* scene, bool usualWay)
+{
+    scene->addChild(LayerColor::create(Color4B(120, 120, 120, 255), 160, 120));
+    Board board;
+    board.pieces.push_back(makePiece(Vec2(40, 40), 0, 1.0f, usualWay));
+    board.pieces.push_back(makePiece(Vec2(83.37f, 47.81f), 0, 1.0f, usualWay));
+    board.pieces.push_back(makePiece(Vec2(120, 85), -20, 0.5f, usualWay));
+    for (Sprite* piece : board.pieces) {
+        scene->addChild(piece);
+    }
+    return board;
+}
+
+// How far two frames are apart: the largest channel difference, and how many pixels
+// differ by more than `slack`.
+struct Difference {
+    int largest = 0;
+    int beyondSlack = 0;
+};
+Difference differenceOf(const Picture& a, const Picture& b, int slack)
+{
+    Difference d;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        int pixel = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            pixel = std::max(pixel, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+        }
+        d.largest = std::max(d.largest, pixel);
+        d.beyondSlack += pixel > slack ? 1 : 0;
+    }
+    return d;
+}
+
+// Every node of the piece at `opacity`, as the jigsaw fades its pieces out.
+void fade(Node* node, uint8_t opacity)
+{
+    node->setOpacity(opacity);
+    for (Node* child : node->getChildren()) {
+        fade(child, opacity);
+    }
+    if (auto* cut = dynamic_cast<ClippingNode*>(node)) {
+        fade(cut->getStencil(), opacity);
+    }
+}
+
+class CutOutTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        setFrame(160, 120, 200, 150);
+    }
+
+    // The board drawn the usual way, over `frames` frames, after `change`.
+    Picture usual(int frames, const std::function<void(Board&)>& change)
+    {
+        Board board = makeBoard(newScene(), true);
+        change(board);
+        Picture picture;
+        for (int i = 0; i < frames; ++i) {
+            picture = draw();
+        }
+        return picture;
+    }
+};
+
+} // namespace
+
+TEST_F(CutOutTest, PiecesAtRestComeFromTheAtlasWithoutAStencilAndShowWhatTheStencilShowed)
+{
+    const Picture reference = usual(2, [](Board&) {});
+    const FrameStatistics usualFrame = renderer->getFrameStatistics();
+    EXPECT_EQ(usualFrame.stencilClears, 1u + 3u); // the frame's, and each mask's box
+
+    makeBoard(newScene(), false);
+    draw(); // drawn into the atlas as they are first seen
+    EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 1u);
+    const Picture cached = draw();
+    const FrameStatistics& stats = renderer->getFrameStatistics();
+    EXPECT_EQ(stats.targetPasses, 0u);
+    EXPECT_EQ(stats.stencilClears, 1u); // the frame's own
+    // The backdrop is the frame's clear colour; all three pieces go in one batch.
+    EXPECT_EQ(stats.drawCalls, 1u);
+    // The places are the frame's less whole pixels: only the device's rounding of
+    // texture coordinates may tell them apart, on a pixel or two of an edge.
+    const Difference d = differenceOf(reference, cached, 2);
+    EXPECT_LE(d.beyondSlack, 3) << "largest difference " << d.largest;
+    EXPECT_TRUE(colourNear(cached.at(40, 40), reference.at(40, 40), 2));
+}
+
+TEST_F(CutOutTest, AFadingPieceStaysInTheAtlasAndFadesAsItsPartsWould)
+{
+    for (const uint8_t opacity : {200, 128, 30}) {
+        SCOPED_TRACE(int(opacity));
+        const Picture reference = usual(1, [&](Board& board) {
+            for (Sprite* piece : board.pieces) {
+                fade(piece, opacity);
+            }
+        });
+        Board board = makeBoard(newScene(), false);
+        draw();
+        for (Sprite* piece : board.pieces) {
+            fade(piece, opacity);
+        }
+        const Picture cached = draw();
+        EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 0u);
+        EXPECT_EQ(renderer->getFrameStatistics().stencilClears, 1u);
+        const Difference d = differenceOf(reference, cached, 2);
+        EXPECT_LE(d.beyondSlack, 3) << "largest difference " << d.largest;
+    }
+}
+
+TEST_F(CutOutTest, APieceMovingFromFrameToFrameIsDrawnTheUsualWayAndCachedOnceAtRest)
+{
+    Board board = makeBoard(newScene(), false);
+    draw();
+    draw();
+    Sprite* moving = board.pieces[1];
+    // The first move is drawn into the atlas again; the ones after it are on the move.
+    moving->setPosition(moving->getPosition() + Vec2(3.3f, 0));
+    draw();
+    EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 1u);
+    moving->setPosition(moving->getPosition() + Vec2(3.3f, 0));
+    draw();
+    EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 0u);
+    EXPECT_EQ(renderer->getFrameStatistics().stencilClears, 1u + 1u);
+    // At rest: into the atlas once more, then from there.
+    draw();
+    EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 1u);
+    const Picture cached = draw();
+    EXPECT_EQ(renderer->getFrameStatistics().targetPasses, 0u);
+    EXPECT_EQ(renderer->getFrameStatistics().stencilClears, 1u);
+
+    const Vec2 restedAt = moving->getPosition();
+    const Picture reference = usual(1, [&](Board& b) { b.pieces[1]->setPosition(restedAt); });
+    EXPECT_LE(differenceOf(reference, cached, 2).beyondSlack, 3);
+}
