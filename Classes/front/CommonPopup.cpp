@@ -67,7 +67,8 @@ Label* makeLabel(const std::string& text, float size, const Color4B& color)
 
 } // namespace
 
-CommonPopup::CommonPopup(E_POPUP kind, const NoticeCallback& callback) : noticeCallback(callback), kind(kind)
+CommonPopup::CommonPopup(E_POPUP popupKind, const NoticeCallback& callback)
+    : noticeCallback(callback), kind(popupKind)
 {
     Layer::init();
     switch (kind) {

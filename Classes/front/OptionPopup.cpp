@@ -60,8 +60,8 @@ bool koreanShown()
 
 } // namespace
 
-OptionPopup::OptionPopup(E_CATEGORY category, const OptionCallback& callback)
-    : optionCallback(callback), category(category)
+OptionPopup::OptionPopup(E_CATEGORY popupCategory, const OptionCallback& callback)
+    : optionCallback(callback), category(popupCategory)
 {
     Layer::init();
     const int kind = static_cast<int>(category);
