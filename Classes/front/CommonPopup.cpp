@@ -71,7 +71,7 @@ CommonPopup::CommonPopup(E_POPUP popupKind, const NoticeCallback& callback)
     : noticeCallback(callback), kind(popupKind)
 {
     Layer::init();
-    switch (kind) {
+    switch (popupKind) {
     case POPUP_NETWORK_ERROR:
         setNetworkErrorUI();
         break;

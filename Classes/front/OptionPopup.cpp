@@ -64,7 +64,7 @@ OptionPopup::OptionPopup(E_CATEGORY popupCategory, const OptionCallback& callbac
     : optionCallback(callback), category(popupCategory)
 {
     Layer::init();
-    const int kind = static_cast<int>(category);
+    const int kind = static_cast<int>(popupCategory);
     if (kind >= 0 && kind < 3) {
         panelImage = std::string(kFolder) + kPanels[kind];
     }
