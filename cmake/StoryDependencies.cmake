@@ -239,8 +239,6 @@ else()
   story_pin_source(rapidjson rapidjson_source)
   set(rapidjson_include ${rapidjson_source}/include)
 endif()
-# The folder, for the parts of the tree that still add it by hand.
-set(RAPIDJSON_INCLUDE_DIRS ${rapidjson_include})
 add_library(RapidJSON::RapidJSON INTERFACE IMPORTED GLOBAL)
 set_target_properties(RapidJSON::RapidJSON PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${rapidjson_include}")
 

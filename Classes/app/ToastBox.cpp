@@ -60,9 +60,9 @@ Label* makeButtonLabel(const std::string& text, const Size& item)
 
 } // namespace
 
-ToastBox::ToastBox(const ButtonCallback& onButton, const std::string& message, const std::string& button0,
-                   const std::string& button1, bool popIn)
-    : onButton(onButton), popIn(popIn)
+ToastBox::ToastBox(const ButtonCallback& buttonCallback, const std::string& message,
+                   const std::string& button0, const std::string& button1, bool popsIn)
+    : onButton(buttonCallback), popIn(popsIn)
 {
     Layer::init();
     setContents("", message, button0, button1);

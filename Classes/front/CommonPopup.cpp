@@ -67,10 +67,11 @@ Label* makeLabel(const std::string& text, float size, const Color4B& color)
 
 } // namespace
 
-CommonPopup::CommonPopup(E_POPUP kind, const NoticeCallback& callback) : noticeCallback(callback), kind(kind)
+CommonPopup::CommonPopup(E_POPUP popupKind, const NoticeCallback& callback)
+    : noticeCallback(callback), kind(popupKind)
 {
     Layer::init();
-    switch (kind) {
+    switch (popupKind) {
     case POPUP_NETWORK_ERROR:
         setNetworkErrorUI();
         break;

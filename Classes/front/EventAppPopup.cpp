@@ -13,7 +13,7 @@
 
 using namespace engine;
 
-EventAppPopup::EventAppPopup(const CloseCallback& closeCallback) : closeCallback(closeCallback)
+EventAppPopup::EventAppPopup(const CloseCallback& onClose) : closeCallback(onClose)
 {
     Layer::init();
     setPopupInfo();

@@ -60,11 +60,11 @@ bool koreanShown()
 
 } // namespace
 
-OptionPopup::OptionPopup(E_CATEGORY category, const OptionCallback& callback)
-    : optionCallback(callback), category(category)
+OptionPopup::OptionPopup(E_CATEGORY popupCategory, const OptionCallback& callback)
+    : optionCallback(callback), category(popupCategory)
 {
     Layer::init();
-    const int kind = static_cast<int>(category);
+    const int kind = static_cast<int>(popupCategory);
     if (kind >= 0 && kind < 3) {
         panelImage = std::string(kFolder) + kPanels[kind];
     }

@@ -36,9 +36,9 @@ engine::DownloaderHints MyDownloader::bundleLimits()
     return limits;
 }
 
-MyDownloader::MyDownloader(const std::string& url, const std::string& storagePath,
+MyDownloader::MyDownloader(const std::string& packageUrl, const std::string& folder,
                            const engine::DownloaderHints& limits)
-    : downloader(std::make_unique<engine::Downloader>(limits)), url(url), storagePath(storagePath),
+    : downloader(std::make_unique<engine::Downloader>(limits)), url(packageUrl), storagePath(folder),
       _alive(std::make_shared<char>(0)), _unpacking(std::make_shared<Unpacking>())
 {
     if (this->storagePath.empty() || this->storagePath.back() != '/') {

@@ -61,7 +61,7 @@ public:
     MyDownloader(const MyDownloader&) = delete;
     MyDownloader& operator=(const MyDownloader&) = delete;
 
-    void setDelegate(MyDownloaderDelegate* delegate) { this->delegate = delegate; }
+    void setDelegate(MyDownloaderDelegate* newDelegate) { delegate = newDelegate; }
 
     // Creates storagePath and fetches `url` into storagePath + the last part of `url`.
     void download();

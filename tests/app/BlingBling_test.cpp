@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"TwinkleSoundOff", BlingBling::kTwinkle, false, true, nullptr, 9},
                       SoundCase{"BurstSoundOff", BlingBling::kBurst, false, true, nullptr, 9},
                       SoundCase{"BurstNotAsked", BlingBling::kBurst, true, false, nullptr, 9}),
-    [](const ::testing::TestParamInfo<SoundCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SoundCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(BlingBlingTest, PlaySndIsSilentWhileSoundIsOff)
 {

@@ -110,7 +110,9 @@ TEST_P(PressableItemTest, ReleasingOutsideCallsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, PressableItemTest, ::testing::ValuesIn(kItemCases),
-                         [](const ::testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ItemCase>& paramInfo) {
+                             return paramInfo.param.name;
+                         });
 
 TEST(ScaleMenuItemTest, AMissingImageIsLoggedAndLeavesNoPicturesAndNoCallback)
 {

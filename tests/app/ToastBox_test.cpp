@@ -61,8 +61,8 @@ protected:
     ToastBox* show(const std::string& message, const std::string& button0, const std::string& button1,
                    bool popIn = false, bool withCallback = true)
     {
-        ToastBox::ButtonCallback record = [this](ToastBox* box, int index) {
-            presses.emplace_back(box, index);
+        ToastBox::ButtonCallback record = [this](ToastBox* pressed, int index) {
+            presses.emplace_back(pressed, index);
         };
         box = new ToastBox(withCallback ? record : nullptr, message, button0, button1, popIn);
         driver.runningScene()->addChild(box.get(), 10);
@@ -152,12 +152,11 @@ TEST_P(ToastBoxSizeTest, ThePanelFitsTheMeasuredMessageAndTheButtons)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, ToastBoxSizeTest,
-                         ::testing::Values(SizeCase{"ShortOneButton", &kShort, false},
-                                           SizeCase{"ShortTwoButtons", &kShort, true},
-                                           SizeCase{"MediumOneButton", &kMedium, false},
-                                           SizeCase{"LongTwoButtons", &kLong, true}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ToastBoxSizeTest,
+    ::testing::Values(SizeCase{"ShortOneButton", &kShort, false}, SizeCase{"ShortTwoButtons", &kShort, true},
+                      SizeCase{"MediumOneButton", &kMedium, false}, SizeCase{"LongTwoButtons", &kLong, true}),
+    [](const ::testing::TestParamInfo<SizeCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(ToastBoxTest, TheCasesCoverTheSizeRules)
 {
@@ -210,12 +209,12 @@ TEST_P(ToastBoxLabelTest, EachStateCarriesItsOwnLabelFittedToTheButton)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ToastBoxLabelTest,
-                         ::testing::Values(LabelCase{"ShortKeepsItsSize", "OK"},
-                                           LabelCase{"LongShrinks", "Update the app right now"},
-                                           LabelCase{"VeryLongShrinksMore",
-                                                     "Please go to the store and update"}),
-                         [](const ::testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ToastBoxLabelTest,
+    ::testing::Values(LabelCase{"ShortKeepsItsSize", "OK"},
+                      LabelCase{"LongShrinks", "Update the app right now"},
+                      LabelCase{"VeryLongShrinksMore", "Please go to the store and update"}),
+    [](const ::testing::TestParamInfo<LabelCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(ToastBoxTest, TheLabelCasesCoverShrinking)
 {
@@ -249,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ToastBoxPressTest,
                          ::testing::Values(PressCase{"OnlyButton", false, 0},
                                            PressCase{"LeftButton", true, 0},
                                            PressCase{"RightButton", true, 1}),
-                         [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PressCase>& paramInfo) {
+                             return paramInfo.param.name;
+                         });
 
 TEST_F(ToastBoxTest, TouchesOutsideTheButtonsDoNothingAndNeverReachTheSceneBeneath)
 {

@@ -32,15 +32,15 @@ struct StoryRun {
     // "Name@t" for every scene event, in order.
     std::vector<std::string> scenes() const
     {
-        std::vector<std::string> out;
+        std::vector<std::string> names;
         for (const Event& e : events) {
             if (e.type == "scene") {
                 std::ostringstream s;
                 s << e.text("name") << "@" << e.t;
-                out.push_back(s.str());
+                names.push_back(s.str());
             }
         }
-        return out;
+        return names;
     }
     const Event* find(const std::string& type, const char* key = nullptr, const std::string& value = "") const
     {

@@ -138,13 +138,13 @@ TEST_P(DamagedStageTest, TheStageStillReachesItsEndAndLeavesNoLoopingSoundBehind
 }
 
 INSTANTIATE_TEST_SUITE_P(HabitStages, DamagedStageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Damaged>& info) {
-                             std::string name =
-                                 std::string(info.param.stage) + "_" + info.param.file + info.param.frame;
+                         [](const ::testing::TestParamInfo<Damaged>& paramInfo) {
+                             std::string name = std::string(paramInfo.param.stage) + "_" +
+                                                paramInfo.param.file + paramInfo.param.frame;
                              for (char& ch : name) {
                                  ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              }
-                             return name + (info.param.damage == DamagedAssetPack::Damage::Missing
+                             return name + (paramInfo.param.damage == DamagedAssetPack::Damage::Missing
                                                 ? "_missing"
                                                 : "_cut");
                          });

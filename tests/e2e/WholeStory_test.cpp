@@ -324,8 +324,8 @@ TEST_P(StageAloneTest, AStageStartedAloneIsPlayedThroughToEachOfItsCards)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageAloneTest, ::testing::ValuesIn(kStageCards),
-                         [](const ::testing::TestParamInfo<std::pair<std::string, int>>& info) {
-                             return info.param.first;
+                         [](const ::testing::TestParamInfo<std::pair<std::string, int>>& paramInfo) {
+                             return paramInfo.param.first;
                          });
 
 TEST_F(WholeStoryTest, WithTheSoundOffEachCardIsSeenWithoutItsNumber)

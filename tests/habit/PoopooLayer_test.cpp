@@ -299,8 +299,8 @@ TEST_P(ToiletWithoutAPictureTest, ThePaperAndTheLeverAreStillPlayedWhereTheyWoul
 }
 
 INSTANTIATE_TEST_SUITE_P(RollOrLever, ToiletWithoutAPictureTest, ::testing::Values("1_e_1.png", "2_c_1.png"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param[0] == '1' ? "Roll" : "Lever");
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             return std::string(paramInfo.param[0] == '1' ? "Roll" : "Lever");
                          });
 
 } // namespace

@@ -220,7 +220,7 @@ TEST_F(WashFaceTest, LatherNeedsThirtyBubblesKeptApartAndOffTheMouthAndEyes)
     driver.touchMoved(spots[29]);
     EXPECT_TRUE(wash->latherDone);
     EXPECT_EQ(wash->bubbleCount, 30);
-    driver.step(); // the stage's update of the next frame sees the thirtieth bubble
+    driver.step();                 // the stage's update of the next frame sees the thirtieth bubble
     EXPECT_EQ(wash->gameState, 3); // the soap goes back at once
     EXPECT_FALSE(wash->soapInHand);
     EXPECT_TRUE(wash->soap->isVisible());

@@ -40,7 +40,7 @@ public:
     }
     ~MaskNode() override { _stencil->release(); }
 
-    static bool draw(Renderer& renderer, Node* node, const AffineTransform& world)
+    static bool drawMasked(Renderer& renderer, Node* node, const AffineTransform& world)
     {
         auto* mask = dynamic_cast<MaskNode*>(node);
         if (!mask) {
@@ -84,7 +84,7 @@ bool sameRgba(const Color4B& a, const Color4B& b, int tolerance = 2)
 
 TEST_F(RenderTest, AMaskNodeShowsItsChildrenOnlyInsideItsStencilOrOutsideItWhenInverted)
 {
-    renderer->addSubtreeDrawer(&MaskNode::draw);
+    renderer->addSubtreeDrawer(&MaskNode::drawMasked);
     // A left half of no alpha and a right half of full alpha: a threshold leaves the
     // left half out of the mask, no threshold keeps the whole picture.
     const auto halfClear = [] {
@@ -134,7 +134,7 @@ TEST_F(RenderTest, AMaskNodeShowsItsChildrenOnlyInsideItsStencilOrOutsideItWhenI
 TEST_F(RenderTest, ScissorBoxesNestAndEachCutsTheOnesInsideIt)
 {
     struct Clip : Node {
-        static bool draw(Renderer& renderer, Node* node, const AffineTransform& world)
+        static bool drawClipped(Renderer& renderer, Node* node, const AffineTransform& world)
         {
             if (node->getTag() != 7) {
                 return false;
@@ -146,7 +146,7 @@ TEST_F(RenderTest, ScissorBoxesNestAndEachCutsTheOnesInsideIt)
             return true;
         }
     };
-    renderer->addSubtreeDrawer(&Clip::draw);
+    renderer->addSubtreeDrawer(&Clip::drawClipped);
     Scene* scene = newScene();
     Node* outer = Node::create();
     outer->setTag(7);

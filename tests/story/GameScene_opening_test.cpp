@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFadeCase{"seasonal", "christmasZilo", 3.0f, "game_temo/bgm_main.mp3"},
                       StartFadeCase{"shorter", "christmasZil", 1.5f, "sound/play0.mp3"},
                       StartFadeCase{"longer", "christmasZilo2", 1.5f, "sound/play0.mp3"}),
-    [](const ::testing::TestParamInfo<StartFadeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartFadeCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(OpeningTest, TheHabitEndingLeadsToTheFinalEndingWhoseTapStartsTheStoryAgain)
 {
@@ -287,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TextsCase{"notObject", R"(["opText", "edText"])", "old opening", "old ending", true},
                       TextsCase{"empty", "", "old opening", "old ending", true},
                       TextsCase{"noFile", nullptr, "old opening", "old ending", true}),
-    [](const ::testing::TestParamInfo<TextsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextsCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "engine/actions/Actions.h"
 
 #include "actions/ActionSupport.h"
-#include "base/FrameTime.h"
+#include "engine/base/FrameTime.h"
 #include "engine/scene/Node.h"
 
 #include <algorithm>

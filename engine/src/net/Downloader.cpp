@@ -44,10 +44,10 @@ struct Downloader::Outcome {
 
 // One task on the worker. Holds no engine object, so it may die on either thread.
 struct Downloader::Transfer final : CurlMultiWorker::Job {
-    Transfer(Downloader* owner, std::weak_ptr<char> alive, const DownloaderHints& hints,
-             std::shared_ptr<const DownloadTask> task, std::string tempPath)
-        : owner(owner), alive(std::move(alive)), scheduler(Director::getInstance()->getScheduler()),
-          hints(hints), task(std::move(task)), tempPath(std::move(tempPath))
+    Transfer(Downloader* from, std::weak_ptr<char> fromAlive, const DownloaderHints& limits,
+             std::shared_ptr<const DownloadTask> job, std::string partPath)
+        : owner(from), alive(std::move(fromAlive)), scheduler(Director::getInstance()->getScheduler()),
+          hints(limits), task(std::move(job)), tempPath(std::move(partPath))
     {
     }
 

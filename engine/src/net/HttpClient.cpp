@@ -32,7 +32,7 @@ const char* methodName(HttpRequest::Type type)
 // main thread: the worker only ever hands it on (to the main thread's queue, or back
 // to its own queue when stopping), never destroys it.
 struct HttpClient::Exchange final : CurlMultiWorker::Job {
-    explicit Exchange(HttpRequest* request) : request(request) { request->retain(); }
+    explicit Exchange(HttpRequest* sent) : request(sent) { request->retain(); }
     ~Exchange() override
     {
         curl_slist_free_all(headerList);

@@ -342,9 +342,9 @@ bool Renderer::readFramebuffer(uint32_t framebuffer, int x, int y, int width, in
     if (!flipY) {
         // The default framebuffer keeps its bottom row first.
         std::vector<uint8_t> row(rowBytes);
-        for (int y = 0; y < height / 2; ++y) {
-            uint8_t* a = rgba->data() + rowBytes * static_cast<size_t>(y);
-            uint8_t* b = rgba->data() + rowBytes * static_cast<size_t>(height - 1 - y);
+        for (int line = 0; line < height / 2; ++line) {
+            uint8_t* a = rgba->data() + rowBytes * static_cast<size_t>(line);
+            uint8_t* b = rgba->data() + rowBytes * static_cast<size_t>(height - 1 - line);
             std::swap_ranges(a, a + rowBytes, b);
         }
     }

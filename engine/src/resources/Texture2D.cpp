@@ -133,13 +133,13 @@ bool Texture2D::restorePixels()
     return true;
 }
 
-void Texture2D::setDeviceHandle(void* handle, DeviceRelease release)
+void Texture2D::setDeviceHandle(void* handle, DeviceRelease releaseHandle)
 {
     if (_deviceHandle && _deviceRelease && _deviceHandle != handle) {
         _deviceRelease(_deviceHandle);
     }
     _deviceHandle = handle;
-    _deviceRelease = release;
+    _deviceRelease = releaseHandle;
 }
 
 TexQuad Texture2D::makeQuad(const Rect& rect, bool rotated, const Rect& dest, bool flippedX,

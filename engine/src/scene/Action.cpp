@@ -1,6 +1,6 @@
 #include "engine/scene/Action.h"
 
-#include "base/FrameTime.h"
+#include "engine/base/FrameTime.h"
 
 #include <algorithm>
 

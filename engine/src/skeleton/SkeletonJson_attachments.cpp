@@ -288,7 +288,7 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
         {"linkedmesh", AttachmentType::LinkedMesh},
         {"boundingbox", AttachmentType::BoundingBox},
         {"path", AttachmentType::Path},
-        {"point", AttachmentType::Point},
+        {"point", AttachmentType::PointAttachment},
         {"clipping", AttachmentType::Clipping},
         {"regionsequence", AttachmentType::Sequence},
     };
@@ -414,7 +414,7 @@ void Reader::readAttachment(Skin& skin, int slot, const std::string& name, const
         }
         break;
     }
-    case AttachmentType::Point:
+    case AttachmentType::PointAttachment:
         a.x = getFloat(v, "x", 0.0f) * _scale;
         a.y = getFloat(v, "y", 0.0f) * _scale;
         a.rotation = getFloat(v, "rotation", 0.0f);

@@ -68,7 +68,7 @@ public:
     // The renderer's own texture object; `release` (may be null) frees it when this
     // texture goes or another handle replaces it.
     using DeviceRelease = void (*)(void* handle);
-    void setDeviceHandle(void* handle, DeviceRelease release);
+    void setDeviceHandle(void* handle, DeviceRelease releaseHandle);
     void* getDeviceHandle() const { return _deviceHandle; }
 
     // The quad showing `rect` (in pixels of this texture, with the unrotated width and

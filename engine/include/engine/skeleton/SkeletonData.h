@@ -56,7 +56,16 @@ struct SlotData {
     SlotBlendMode blendMode = SlotBlendMode::Normal;
 };
 
-enum class AttachmentType { Region, Mesh, LinkedMesh, BoundingBox, Path, Point, Clipping, Sequence };
+enum class AttachmentType {
+    Region,
+    Mesh,
+    LinkedMesh,
+    BoundingBox,
+    Path,
+    PointAttachment, // Spine's "point"; `Point` names the engine's point type
+    Clipping,
+    Sequence
+};
 
 // A 4.x sequence: the attachment shows one of `count` atlas regions named its path
 // followed by the frame number (start + index, zero-padded to `digits`).
