@@ -16,6 +16,10 @@ struct DevicePixels {
     // Forgets the errors GL has recorded so far, so the next check sees only its call's.
     static void clearErrors();
 
+    // A new texture name, bound to GL_TEXTURE_2D, sampled as every picture of ours is:
+    // linear both ways, clamped to its edges (GLES 2.0 repeats only powers of two).
+    static uint32_t newBoundTexture();
+
     // Converts RGBA rows (`pitch` bytes apart) into packed rows of `format`,
     // premultiplied when `premultiply`; `out` may be `in` when the pitch is width * 4.
     // Whether every pixel is opaque.

@@ -105,13 +105,8 @@ GLuint DeviceTextureCache::get(Texture2D* texture)
                 DevicePixels::convert(pixels, pitch, width, height, premultiply, _format, copy.data());
             upload = copy.data();
         }
-        glGenTextures(1, &made->texture);
-        glBindTexture(GL_TEXTURE_2D, made->texture);
+        made->texture = DevicePixels::newBoundTexture();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         DevicePixels::clearErrors();
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(_format), width, height, 0, _format,
                      GL_UNSIGNED_BYTE, upload);

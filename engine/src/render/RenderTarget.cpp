@@ -37,13 +37,7 @@ bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* pi
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
 
-    GLuint colour = 0;
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint colour = DevicePixels::newBoundTexture();
     const bool reuse = picture && picture->getPath().empty() && picture->getPixelsWide() == width &&
                        picture->getPixelsHigh() == height;
     _texture = reuse ? picture : Texture2D::createForDevice(width, height, true);
