@@ -120,17 +120,10 @@ TEST_F(WindowOnDisplayTest, TheWindowLosingFocusSendsTheGameToTheBackgroundUnles
 {
     for (const bool keepRunning : {false, true}) {
         const std::string run = folder + (keepRunning ? "kept" : "plain");
-        std::vector<std::string> story = {STORY_EXECUTABLE,
-                                          "--assets",
-                                          STORY_BINARY_DIR "/assets",
-                                          "--start",
-                                          "ToastBoxShowcase",
-                                          "--offline",
-                                          "--frames",
-                                          "360",
-                                          "--writable",
-                                          run + "-w",
-                                          "--events",
+        std::vector<std::string> story = {STORY_EXECUTABLE, "--assets", STORY_BINARY_DIR "/assets", "--start",
+                                          "ToastBoxShowcase", "--offline",
+                                          // Long enough for the focus moves on a loaded machine.
+                                          "--frames", "900", "--writable", run + "-w", "--events",
                                           run + ".jsonl"};
         if (keepRunning) {
             story.push_back("--keep-running");

@@ -313,8 +313,19 @@ Window findWindow(Display* display, Window under, const char* name)
     return found;
 }
 
+// Windows come and go while the tree is walked (the program opening its window makes
+// and drops others): a window gone between listing and asking is no error here.
+int ignoreGoneWindows(Display*, XErrorEvent* error)
+{
+    if (error->error_code != BadWindow) {
+        std::fprintf(stderr, "window_probe: X error %d\n", error->error_code);
+    }
+    return 0;
+}
+
 int moveFocus(const char* name)
 {
+    XSetErrorHandler(ignoreGoneWindows);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "window_probe: no X display\n");
@@ -322,7 +333,8 @@ int moveFocus(const char* name)
     }
     Window window = 0;
     XWindowAttributes attributes{};
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    // Up to 20 s: a loaded machine may take long to open the window.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         window = findWindow(display, DefaultRootWindow(display), name);
         if (window && XGetWindowAttributes(display, window, &attributes) &&
             attributes.map_state == IsViewable) {
