@@ -4,6 +4,7 @@
 #include "desktop/Config.h"
 #include "desktop/EventLog.h"
 #include "desktop/SceneDirectory.h"
+#include "desktop/autoplay/Look.h"
 #include "desktop/ScriptRunner.h"
 #include "web/WebAudioBackend.h"
 #include "web/WebCanvas.h"
@@ -49,6 +50,8 @@ constexpr const char* kSavedFolder = "/storage/";
 constexpr const char* kAutoplayFolder = "/autoplay/";
 constexpr const char* kPageConfig = "/web-config.json";
 constexpr const char* kShotFile = "/shot.png";
+// What the page answers when the game asks which app it is.
+constexpr const char* kPackageId = "org.storygame.web";
 // The longest step of game time one browser frame may take: a tab that was hidden for
 // a minute does not jump a minute ahead.
 constexpr double kLongestStep = 0.1;
@@ -174,7 +177,7 @@ void applyPageConfig(desktop::Config* config)
     }
 }
 
-void observe(Page* page)
+void observe(Page* page, bool saved)
 {
     engine::Director* director = engine::Director::getInstance();
     desktop::EventLog& events = page->events;
@@ -182,7 +185,6 @@ void observe(Page* page)
         [&events](engine::Scene* scene) { events.scene(desktop::SceneDirectory::nameOf(scene)); });
     engine::UserDefault::setWriteObserver(
         [&events](const std::string& key, const std::string& value) { events.setting(key, value); });
-    const bool saved = !page->autoplay;
     engine::UserDefault::setFlushObserver([&events, saved](bool ok) {
         events.flush(ok);
         if (ok && saved) {
@@ -207,6 +209,19 @@ void observe(Page* page)
 
 } // namespace
 
+// For tests, through the page: whether a shown node of the class is in the running scene.
+extern "C" EMSCRIPTEN_KEEPALIVE int story_showing(const char* className)
+{
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) {
+        return 0;
+    }
+    const std::string name = className;
+    return desktop::look::findNode(scene, [&name](engine::Node* node) {
+               return desktop::look::className(node) == name && desktop::look::isShown(node);
+           }) != nullptr;
+}
+
 void start()
 {
     auto* page = new Page(); // the page's for good: the browser calls back into it
@@ -227,7 +242,9 @@ void start()
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setSearchPaths({kAssets});
-    const char* writable = page->autoplay ? kAutoplayFolder : kSavedFolder;
+    // keep=1: an autoplayed page that plays in the saved folder, as a child at the page would.
+    const bool saved = !page->autoplay || parameter("keep") == "1";
+    const char* writable = saved ? kSavedFolder : kAutoplayFolder;
     files->createDirectory(writable);
     files->setWritablePath(writable);
 
@@ -254,9 +271,11 @@ void start()
         }
     }
 
-    observe(page);
+    observe(page, saved);
     desktop::DesktopHost::Settings settings;
     settings.storePage = config.get(desktop::Config::kStorePage);
+    settings.packageId = kPackageId;
+    settings.online = EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
     page->host = std::make_unique<WebHost>(settings, !page->autoplay, &page->app, &page->events);
 
     page->canvas = WebCanvas::open("#canvas", static_cast<int>(AppDelegate::kDesignWidth),

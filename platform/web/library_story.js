@@ -4,7 +4,7 @@
 mergeInto(LibraryManager.library, {
   $StoryAudio: {
     context: null,
-    buffers: {},  // path -> Promise of an AudioBuffer
+    buffers: {},  // path -> Promise of an AudioBuffer; Module.storyAudioStarted counts the sources started  // path -> Promise of an AudioBuffer
     voices: {},   // id -> {source, gain, path, loop, volume, startedAt, offset, paused}
     started: 0,   // sources the page has started, for tests
     decode: function(path) {
@@ -26,7 +26,7 @@ mergeInto(LibraryManager.library, {
         source.start(0, offset);
         voice.source = source;
         voice.startedAt = StoryAudio.context.currentTime - offset;
-        StoryAudio.started++;
+        Module.storyAudioStarted = ++StoryAudio.started;
       }, function(error) {
         console.warn('web: cannot decode ' + voice.path + ': ' + error);
       });
@@ -91,12 +91,6 @@ mergeInto(LibraryManager.library, {
     if (voice) voice.gain.gain.value = volume;
   },
 
-  // How many sources Web Audio has started; a test reads it through the page.
-  story_audio_started__deps: ['$StoryAudio'],
-  story_audio_started: function() {
-    return StoryAudio.started;
-  },
-
   story_open_tab: function(url) {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
@@ -111,16 +105,8 @@ mergeInto(LibraryManager.library, {
       if (error) console.warn('web: the settings did not reach IndexedDB: ' + error);
       if (sync.again) { sync.again = false; FS.syncfs(false, finished); return; }
       sync.running = false;
-      sync.done++;
+      Module.storySynced = ++sync.done;
     });
-  },
-
-  // One line of the event log for whoever watches the page: the console, and the
-  // page's list a test reads.
-  story_event_line: function(line) {
-    var text = UTF8ToString(line);
-    (Module.storyEvents || (Module.storyEvents = [])).push(text);
-    console.log('story-event ' + text);
   },
 
   story_page_parameter__sig: 'iiii',

@@ -1,0 +1,56 @@
+// The page across its life: the settings kept in IndexedDB through a reload, sound held
+// back until the first touch, and the title scene's notice when the server cannot be
+// reached.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const web = require('./support');
+
+const scenes = (log) => log.filter((e) => e.type === 'scene').map((e) => e.name);
+
+test('page life', async (t) => {
+  const server = await web.startServer();
+  const browser = await web.launchBrowser();
+  t.after(async () => { await browser.close(); server.stop(); });
+
+  await t.test('a reload after the consent was given opens the title directly', async () => {
+    // One story played in the page's saved folder gives the consent, as a child would.
+    const first = await web.openPage(browser.context, `${server.url}/?autoplay=1&keep=1&seed=2&speed=30`);
+    await first.waitForFunction(() => Module.storyExit !== undefined, null, { timeout: 900000, polling: 500 });
+    assert.strictEqual(await first.evaluate(() => Module.storyExit), 0);
+    assert.ok(scenes(await web.events(first)).includes('PrivacyPopupScene'));
+    // Flushed settings reach IndexedDB; the last sync must be over before the page goes.
+    await first.waitForFunction(() => Module.storySynced > 0 && !Module.storySync.running);
+    await first.close();
+
+    const again = await web.openPage(browser.context, `${server.url}/?step=fixed&seed=2`);
+    await web.waitForFrame(again, 300);
+    assert.deepStrictEqual(scenes(await web.events(again)).slice(0, 2), ['LogoScene', 'MainScene']);
+    await again.close();
+  });
+
+  await t.test('no sound reaches the browser before the first touch, and sound starts after it', async () => {
+    const page = await web.openPage(browser.context, `${server.url}/?step=fixed&seed=3`);
+    await web.waitForFrame(page, 240);
+    const log = await web.events(page);
+    assert.ok(log.some((e) => e.type === 'sound'), 'the game played sounds (silently)');
+    assert.strictEqual(await page.evaluate(() => Module.storyAudioStarted || 0), 0);
+    await page.mouse.click(10, 10);
+    await page.waitForFunction(() => Module.storyAudioStarted > 0, null, { timeout: 30000 });
+    await page.close();
+  });
+
+  await t.test('an unreachable server gives the title scene its network notice', async () => {
+    // A port the demo server just left is closed.
+    const gone = await web.startServer();
+    gone.stop();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const page = await web.openPage(browser.context, `${server.url}/?start=MainScene&step=fixed&server=${gone.url}`);
+    await page.waitForFunction(() => Module.ccall('story_showing', 'number', ['string'], ['CommonPopup']) === 1,
+                               null, { timeout: 60000, polling: 200 });
+    const log = await web.events(page);
+    assert.ok(log.some((e) => e.type === 'log' && e.line.includes(`POST ${gone.url}/rpc/mobile/other/main/init/v2 failed`)),
+              'the init request failed');
+    await page.close();
+  });
+});
