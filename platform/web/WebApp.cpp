@@ -159,6 +159,7 @@ void Page::browserFrame()
     }
     renderer->drawScene(engine::Director::getInstance()->getRunningScene());
     renderer->present();
+    EM_ASM({ Module.storyFrame = $0; }, static_cast<int>(frame));
 }
 
 // The page's configuration over the asset pack's: the server that served the page.

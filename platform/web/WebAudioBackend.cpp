@@ -1,5 +1,7 @@
 #include "web/WebAudioBackend.h"
 
+#include "engine/base/FileUtils.h"
+
 #include <set>
 
 extern "C" {
@@ -30,7 +32,8 @@ void WebAudioBackend::unlock()
     story_audio_unlock();
     for (const engine::AudioSound& sound : sounds()) {
         if (sound.loop) {
-            story_audio_play(sound.id, sound.file.c_str(), 1, sound.volume, sound.position);
+            const std::string path = engine::FileUtils::getInstance()->fullPathForFilename(sound.file);
+            story_audio_play(sound.id, path.c_str(), 1, sound.volume, sound.position);
             if (sound.paused) {
                 story_audio_pause(sound.id);
             }

@@ -4,6 +4,7 @@
 #include "desktop/EventLog.h"
 #include "web/WebCanvas.h"
 
+#include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 
 #include <emscripten/html5.h>
@@ -114,7 +115,9 @@ WebInput::WebInput(const WebCanvas* canvas, desktop::EventLog* events, desktop::
 
 void WebInput::listen()
 {
-    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse);
+    if (emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse) != EMSCRIPTEN_RESULT_SUCCESS) {
+        engine::log("web: the page has no %s to take the mouse from", kCanvas);
+    }
     // Up and move on the whole page: a drag that leaves the canvas still ends.
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);

@@ -9,8 +9,12 @@ mergeInto(LibraryManager.library, {
     started: 0,   // sources the page has started, for tests
     decode: function(path) {
       if (!StoryAudio.buffers[path]) {
-        var bytes = FS.readFile(path);
-        StoryAudio.buffers[path] = StoryAudio.context.decodeAudioData(bytes.buffer.slice(0));
+        try {
+          var bytes = FS.readFile(path);
+          StoryAudio.buffers[path] = StoryAudio.context.decodeAudioData(bytes.buffer.slice(0));
+        } catch (error) {
+          StoryAudio.buffers[path] = Promise.reject(error);
+        }
       }
       return StoryAudio.buffers[path];
     },

@@ -30,12 +30,15 @@ test('page life', async (t) => {
   });
 
   await t.test('no sound reaches the browser before the first touch, and sound starts after it', async () => {
-    const page = await web.openPage(browser.context, `${server.url}/?step=fixed&seed=3`);
-    await web.waitForFrame(page, 240);
+    // The title scene starts its music at once, which plays silently until the touch.
+    const page = await web.openPage(browser.context, `${server.url}/?start=MainScene&step=fixed&seed=3`);
+    await web.waitForFrame(page, 120);
     const log = await web.events(page);
-    assert.ok(log.some((e) => e.type === 'sound'), 'the game played sounds (silently)');
+    assert.ok(log.some((e) => e.type === 'sound' && e.op === 'play'), 'the game played sounds (silently)');
     assert.strictEqual(await page.evaluate(() => Module.storyAudioStarted || 0), 0);
     await page.mouse.click(10, 10);
+    // The touch itself reaches the game too.
+    await page.waitForFunction(() => Module.storyEvents.some((line) => line.includes('"touch_began"')));
     await page.waitForFunction(() => Module.storyAudioStarted > 0, null, { timeout: 30000 });
     await page.close();
   });

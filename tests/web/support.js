@@ -63,10 +63,10 @@ async function events(page) {
   return lines.map((line) => JSON.parse(line));
 }
 
-// Waits until the game has run to `frame` (its event log has a line stamped at it or later).
+// Waits until the game has run `frame` frames.
 async function waitForFrame(page, frame, timeout = 120000) {
-  await page.waitForFunction((f) => Module.storyEvents.some((line) => JSON.parse(line).frame >= f) ||
-                                    Module.storyExit !== undefined, frame, { timeout, polling: 100 });
+  await page.waitForFunction((f) => Module.storyFrame >= f || Module.storyExit !== undefined, frame,
+                             { timeout, polling: 100 });
 }
 
 // A PNG of 8-bit RGB or RGBA, not interlaced (what the engine's writer and Chromium
