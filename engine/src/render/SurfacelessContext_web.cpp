@@ -25,9 +25,10 @@ std::unique_ptr<SurfacelessContext> SurfacelessContext::open(int, int)
 
 SurfacelessContext::~SurfacelessContext() = default;
 
+// No object is ever made in a page, so none of these handles is ever set.
 bool SurfacelessContext::makeCurrent()
 {
-    return false;
+    return _display != nullptr && _context != nullptr && _surface != nullptr;
 }
 
 } // namespace engine
