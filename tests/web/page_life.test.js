@@ -1,6 +1,6 @@
 // The page across its life: the settings kept in IndexedDB through a reload, sound held
-// back until the first touch, and the title scene's notice when the server cannot be
-// reached.
+// back until the first touch, the tab hidden and shown again, and the title scene's
+// notice when the server cannot be reached.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -40,6 +40,25 @@ test('page life', async (t) => {
     // The touch itself reaches the game too.
     await page.waitForFunction(() => Module.storyEvents.some((line) => line.includes('"touch_began"')));
     await page.waitForFunction(() => Module.storyAudioStarted > 0, null, { timeout: 30000 });
+    await page.close();
+  });
+
+  await t.test('a tab hidden mid-stage sends the game to the background and back, and the stage plays on', async () => {
+    const page = await web.openPage(browser.context, `${server.url}/?autoplay=1&start=WakeupLayer&seed=4`);
+    await web.waitForFrame(page, 120);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    const hiddenAt = await page.evaluate(() => Module.storyFrame);
+    await web.waitForFrame(page, hiddenAt + 60);
+    await setHidden(false);
+    await page.waitForFunction(() => Module.storyEvents.some((line) => line.includes('"WashFaceLayer"')),
+                               null, { timeout: 120000, polling: 200 });
+    const calls = (await web.events(page)).filter((e) => e.type === 'native' && e.by === 'page').map((e) => e.call);
+    assert.deepStrictEqual(calls, ['applicationDidEnterBackground', 'applicationWillEnterForeground']);
     await page.close();
   });
 
