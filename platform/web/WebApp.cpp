@@ -4,8 +4,8 @@
 #include "desktop/Config.h"
 #include "desktop/EventLog.h"
 #include "desktop/SceneDirectory.h"
-#include "desktop/autoplay/Look.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/autoplay/Look.h"
 #include "web/WebAudioBackend.h"
 #include "web/WebCanvas.h"
 #include "web/WebHost.h"
@@ -199,12 +199,13 @@ void observe(Page* page, bool saved)
                        std::string(request.getRequestData(), request.getRequestDataSize()));
         engine::HttpRequest::ResponseCallback heard = request.getResponseCallback();
         ++*awaited;
-        request.setResponseCallback([awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
-            --*awaited;
-            if (heard) {
-                heard(client, response);
-            }
-        });
+        request.setResponseCallback(
+            [awaited, heard](engine::HttpClient* client, engine::HttpResponse* response) {
+                --*awaited;
+                if (heard) {
+                    heard(client, response);
+                }
+            });
     });
 }
 

@@ -41,11 +41,11 @@ public:
     bool mouseDown = false;
 
 private:
-    const WebCanvas* _canvas;     // not owned
-    desktop::EventLog* _events;   // not owned
-    desktop::DesktopHost* _host;  // not owned
+    const WebCanvas* _canvas;    // not owned
+    desktop::EventLog* _events;  // not owned
+    desktop::DesktopHost* _host; // not owned
     std::function<void()> _onFirstPress;
-    std::map<long, int> _fingers; // touch identifier -> finger id
+    std::map<long, int> _fingers;                 // touch identifier -> finger id
     std::map<int, std::pair<float, float>> _last; // finger -> last frame point
     bool _away = false;
 };

@@ -99,6 +99,16 @@ mergeInto(LibraryManager.library, {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },
 
+  // The settings folder over IndexedDB, loaded before the game starts.
+  story_mount_settings: function() {
+    FS.mkdir('/storage');
+    FS.mount(IDBFS, {}, '/storage');
+    FS.syncfs(true, function(error) {
+      if (error) console.warn('web: the saved settings could not be read: ' + error);
+      Module._story_web_start();
+    });
+  },
+
   // Writes the in-memory file system's settings folder to IndexedDB; a sync already
   // under way is followed by one more, so the last flush always reaches the disk.
   story_sync_settings: function() {

@@ -5,20 +5,18 @@
 
 #include <emscripten.h>
 
-extern "C" EMSCRIPTEN_KEEPALIVE void story_web_start()
+extern "C" {
+// library_story.js: calls story_web_start once the saved settings are loaded.
+void story_mount_settings();
+
+EMSCRIPTEN_KEEPALIVE void story_web_start()
 {
     web::start();
+}
 }
 
 int main()
 {
-    EM_ASM({
-        FS.mkdir('/storage');
-        FS.mount(IDBFS, {}, '/storage');
-        FS.syncfs(true, function(error) {
-            if (error) console.warn('web: the saved settings could not be read: ' + error);
-            Module._story_web_start();
-        });
-    });
+    story_mount_settings();
     return 0;
 }

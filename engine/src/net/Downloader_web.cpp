@@ -76,7 +76,8 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
 
     // Writes the body to the temporary and renames it onto the destination; the
     // temporary never outlives a failure.
-    auto store = [](const std::vector<char>& body, const std::string& tempPath, const std::string& destination) {
+    auto store = [](const std::vector<char>& body, const std::string& tempPath,
+                    const std::string& destination) {
         auto failure = [](const std::string& what, int error) {
             return Outcome{false, DownloadTask::kErrorFileOperation, error,
                            what + ": " + std::error_code(error, std::generic_category()).message()};
@@ -101,7 +102,8 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
 
     FetchTransfer::Params params;
     params.url = srcUrl;
-    params.timeoutSeconds = _hints.totalTimeoutSeconds > 0 ? _hints.totalTimeoutSeconds : _hints.stallTimeoutSeconds;
+    params.timeoutSeconds =
+        _hints.totalTimeoutSeconds > 0 ? _hints.totalTimeoutSeconds : _hints.stallTimeoutSeconds;
     const int64_t maxBytes = _hints.maxBytes;
     auto onProgress = [this, alive, scheduler, task, progress](int64_t received, int64_t expected) {
         progress->received = received;

@@ -104,7 +104,8 @@ void FetchTransfer::end(emscripten_fetch_t* fetch)
     }
     if (!result.transferred) {
         // The browser hides why a request failed from the page; its text is often empty.
-        result.error = fetch->statusText[0] != '\0' ? fetch->statusText : "no answer (network or cross-origin error)";
+        result.error =
+            fetch->statusText[0] != '\0' ? fetch->statusText : "no answer (network or cross-origin error)";
     }
     EndHook hook = std::move(_onEnd);
     emscripten_fetch_close(fetch);

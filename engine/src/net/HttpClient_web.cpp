@@ -112,7 +112,8 @@ void HttpClient::send(HttpRequest* request)
     params.method = methodName(exchange->type);
     params.url = exchange->url;
     if (exchange->type == HttpRequest::Type::POST) {
-        params.body.assign(request->getRequestData(), request->getRequestData() + request->getRequestDataSize());
+        params.body.assign(request->getRequestData(),
+                           request->getRequestData() + request->getRequestDataSize());
     }
     params.headers = request->getHeaders();
     // The browser offers one time limit for the whole exchange; the connection is part of it.

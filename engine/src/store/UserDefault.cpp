@@ -7,11 +7,11 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -57,8 +57,7 @@ bool wholeNumber(std::string_view text, double& out)
     return end == copy.c_str() + copy.size();
 }
 
-template <typename Real>
-std::string shortestText(Real value)
+template <typename Real> std::string shortestText(Real value)
 {
     char buffer[64];
     for (int digits = 1; digits <= std::numeric_limits<Real>::max_digits10; ++digits) {
