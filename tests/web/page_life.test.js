@@ -1,6 +1,6 @@
 // The page across its life: the settings kept in IndexedDB through a reload, sound held
-// back until the first touch, the tab hidden and shown again, and the title scene's
-// notice when the server cannot be reached.
+// back until the first touch, the tab hidden and shown again, a picture that does not
+// arrive, and the title scene's notice when the server cannot be reached.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -59,6 +59,24 @@ test('page life', async (t) => {
                                null, { timeout: 120000, polling: 200 });
     const calls = (await web.events(page)).filter((e) => e.type === 'native' && e.by === 'page').map((e) => e.call);
     assert.deepStrictEqual(calls, ['applicationDidEnterBackground', 'applicationWillEnterForeground']);
+    await page.close();
+  });
+
+  await t.test('a picture that fails to download reaches the game as a failed answer, and the page plays on', async () => {
+    const page = await browser.context.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.route('**/cdn/img/event_1.png', (route) => route.abort('connectionreset'));
+    // Autoplayed, so in a fresh folder: the picture cache of the saved one already holds it.
+    await page.goto(`${server.url}/?autoplay=1&start=MainScene&seed=5`);
+    await page.waitForFunction(() => Module.storyEvents.some((line) => /GET .*event_1\.png failed/.test(line)),
+                               null, { timeout: 60000, polling: 200 });
+    const failedAt = await page.evaluate(() => Module.storyFrame);
+    await web.waitForFrame(page, failedAt + 60);
+    const log = await web.events(page);
+    assert.deepStrictEqual(scenes(log).slice(-1), ['MainScene']);
+    assert.strictEqual(await page.evaluate(() => Module.storyExit), undefined);
+    assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
 
