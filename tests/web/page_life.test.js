@@ -43,6 +43,25 @@ test('page life', async (t) => {
     await page.close();
   });
 
+  await t.test('two fingers on a touch screen are touches 0 and 1 in design coordinates', async () => {
+    const page = await web.openPage(browser.context, `${server.url}/?start=MainScene&step=fixed&seed=6`);
+    await web.waitForFrame(page, 30);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 100, y: 100, id: 7 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
+      touchPoints: [{ x: 100, y: 100, id: 7 }, { x: 300, y: 200, id: 9 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ x: 300, y: 200, id: 9 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => Module.storyEvents.filter((line) => line.includes('"touch_ended"')).length >= 2);
+    const touches = (await web.events(page)).filter((e) => e.type === 'input')
+      .map((e) => `${e.input} ${e.id} ${e.x},${e.y}`);
+    // The second finger lifts first; the first keeps its id meanwhile.
+    assert.deepStrictEqual(touches, ['touch_began 0 100,620', 'touch_began 1 300,520', 'touch_ended 1 300,520',
+                                     'touch_ended 0 100,620']);
+    await page.close();
+  });
+
   await t.test('a tab hidden mid-stage sends the game to the background and back, and the stage plays on', async () => {
     const page = await web.openPage(browser.context, `${server.url}/?autoplay=1&start=WakeupLayer&seed=4`);
     await web.waitForFrame(page, 120);
