@@ -170,12 +170,12 @@ endif()
 
 # libcurl with its TLS library. mbed TLS on the phone: small, quick to build, and
 # curl's mbed TLS backend reads a CA folder of unhashed files, which is what the phone's
-# store is.
+# store is. A browser page speaks HTTP through the browser's fetch instead.
 story_try_system(system)
-if(system)
+if(system AND NOT EMSCRIPTEN)
   find_package(CURL QUIET)
 endif()
-if(NOT CURL_FOUND)
+if(NOT CURL_FOUND AND NOT EMSCRIPTEN)
   story_pin_source(mbedtls mbedtls_source)
   story_build_pin(mbedtls ${mbedtls_source}
     -DENABLE_PROGRAMS=OFF -DENABLE_TESTING=OFF -DMBEDTLS_FATAL_WARNINGS=OFF
@@ -260,8 +260,13 @@ endif()
 if(NOT JPEG_FOUND)
   story_pin_source(libjpeg_turbo jpeg_source)
   # Its own install-folder logic reads a relative library folder from the working folder.
+  set(jpeg_web_args "")
+  if(EMSCRIPTEN)
+    # Its size_t probe reads a wrong size from a WebAssembly object; wasm32 has no SIMD path.
+    set(jpeg_web_args -DSIZE_T=4 -DWITH_SIMD=OFF)
+  endif()
   story_build_pin(libjpeg_turbo ${jpeg_source} -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
-    -DCMAKE_INSTALL_LIBDIR=${STORY_DEPS_PREFIX}/lib)
+    -DCMAKE_INSTALL_LIBDIR=${STORY_DEPS_PREFIX}/lib ${jpeg_web_args})
   find_package(JPEG REQUIRED)
 endif()
 

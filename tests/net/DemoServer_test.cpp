@@ -6,6 +6,11 @@
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace nettest;
 
 namespace {
@@ -75,4 +80,53 @@ TEST_F(DemoServerTest, ItsCertificateBundleIsInstalledByTheRefresh)
     EXPECT_EQ(*results, std::vector<bool>{true});
     EXPECT_TRUE(readFile(writable() + "ssl/cacert.pem").find("BEGIN CERTIFICATE") != std::string::npos);
     EXPECT_EQ(driver.settings()->getStringForKey(SettingsKeys::kCurrentSslVersion, "0"), demo.sslVersion());
+}
+
+// The web build's page, served cross-origin isolated, and the configuration it asks for.
+TEST(DemoServerWebPageTest, ServesThePageIsolatedAndReadableOnlyFromItsOwnOrigin)
+{
+    const std::string folder = ::testing::TempDir() + "demo-web-page/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "index.html") << "<!doctype html>page";
+    demo::DemoServer server;
+    ASSERT_FALSE(server.serveWebPage(folder + "missing"));
+    ASSERT_TRUE(server.serveWebPage(folder));
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    httplib::Client client("127.0.0.1", server.port());
+
+    const auto own = client.Get("/", {{"Origin", server.baseUrl()}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200);
+    EXPECT_EQ(own->body, "<!doctype html>page");
+    EXPECT_EQ(own->get_header_value("Cross-Origin-Opener-Policy"), "same-origin");
+    EXPECT_EQ(own->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp");
+    EXPECT_EQ(own->get_header_value("Access-Control-Allow-Origin"), server.baseUrl());
+    for (const char* origin : {"http://127.0.0.1:1", "http://example.com", "null"}) {
+        const auto other = client.Get("/index.html", {{"Origin", origin}});
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin")) << origin;
+    }
+    server.stop();
+}
+
+TEST(DemoServerWebPageTest, TellsThePageTheAddressesOfItselfOrOfTheServerItNames)
+{
+    demo::DemoServer server;
+    ASSERT_TRUE(server.serveWebPage(::testing::TempDir()));
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    httplib::Client client("127.0.0.1", server.port());
+
+    const auto itself = client.Get("/web/config.json");
+    ASSERT_TRUE(itself);
+    EXPECT_NE(itself->body.find("\"initServer\":\"" + server.baseUrl() + "\""), std::string::npos)
+        << itself->body;
+    const auto named = client.Get("/web/config.json?server=http%3A%2F%2F127.0.0.1%3A9");
+    ASSERT_TRUE(named);
+    EXPECT_NE(named->body.find("\"cdnBase\":\"http://127.0.0.1:9/cdn\""), std::string::npos) << named->body;
+    const auto refused = client.Get("/web/config.json?server=file%3A%2F%2F%2Fetc");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    server.stop();
 }

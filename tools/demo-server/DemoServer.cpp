@@ -242,6 +242,49 @@ std::string DemoServer::initReply() const
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+bool DemoServer::isOwnOrigin(const std::string& origin) const
+{
+    const std::string port = ":" + std::to_string(_port);
+    return origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
+}
+
+bool DemoServer::serveWebPage(const std::string& folder)
+{
+    if (!_server->set_mount_point("/", folder)) {
+        return false;
+    }
+    _server->Get("/web/config.json", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string base = request.has_param("server") ? request.get_param_value("server")
+                                                             : "http://" + request.get_header_value("Host");
+        if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
+            response.status = 400;
+            response.set_content("server: an http or https address\n", "text/plain");
+            return;
+        }
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        writer.StartObject();
+        for (const auto& [key, value] : configurationFor(base)) {
+            writer.Key(key.c_str());
+            writer.String(value.c_str());
+        }
+        writer.EndObject();
+        response.set_content(text.GetString(), "application/json");
+    });
+    _server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        // Shared memory, which the page's threads need, is given only to an isolated page.
+        response.set_header("Cross-Origin-Opener-Policy", "same-origin");
+        response.set_header("Cross-Origin-Embedder-Policy", "require-corp");
+        response.set_header("Cross-Origin-Resource-Policy", "same-origin");
+        const std::string origin = request.get_header_value("Origin");
+        if (isOwnOrigin(origin)) {
+            response.set_header("Access-Control-Allow-Origin", origin);
+        }
+        response.set_header("Vary", "Origin");
+    });
+    return true;
+}
+
 void DemoServer::addRoutes()
 {
     _server->Post(kInitPath, [this](const httplib::Request&, httplib::Response& response) {

@@ -67,6 +67,14 @@ public:
     // One line: the path, then each pair of the body on its own indented line.
     static std::string printable(const Report& report);
 
+    // Serves the files of `folder` (the web build's page, its script, WebAssembly and
+    // asset pack) under "/", and /web/config.json: this server's configuration, or with
+    // ?server=BASE that of a server at BASE. Every answer then carries the headers that
+    // make the page cross-origin isolated (its threads need shared memory), and an
+    // answer to a request from the page's own origin says that origin may read it.
+    // False when the folder does not exist. Before start.
+    bool serveWebPage(const std::string& folder);
+
     // The text of the version page; the bundle itself stays the same.
     void setSslVersion(const std::string& version);
     std::string sslVersion() const;
@@ -74,6 +82,7 @@ public:
 
 private:
     void addRoutes();
+    bool isOwnOrigin(const std::string& origin) const;
     void record(const std::string& path, const std::string& body);
 
     std::unique_ptr<httplib::Server> _server;

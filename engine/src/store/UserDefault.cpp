@@ -7,8 +7,11 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -38,6 +41,34 @@ bool wholeInteger(std::string_view text, long long& out)
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten's C++ library has no floating-point from_chars and to_chars: the C
+// library's conversions stand in, held to what from_chars takes (no leading space or
+// sign, no hexadecimal) and to the shortest text that reads back the same value.
+bool wholeNumber(std::string_view text, double& out)
+{
+    if (text.empty() || text.front() == '+' || std::isspace(static_cast<unsigned char>(text.front())) ||
+        text.find_first_of("xX") != std::string_view::npos) {
+        return false;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+}
+
+template <typename Real> std::string shortestText(Real value)
+{
+    char buffer[64];
+    for (int digits = 1; digits <= std::numeric_limits<Real>::max_digits10; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+        if (static_cast<Real>(std::strtod(buffer, nullptr)) == value) {
+            break;
+        }
+    }
+    return buffer;
+}
+#else
 bool wholeNumber(std::string_view text, double& out)
 {
     const char* end = text.data() + text.size();
@@ -58,6 +89,8 @@ std::string shortestText(float value)
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, ptr) : std::string();
 }
+
+#endif
 
 int clampToInt(double value)
 {
