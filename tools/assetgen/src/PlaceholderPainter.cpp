@@ -1,6 +1,7 @@
 #include "PlaceholderPainter.h"
 
-#include "JigsawCut.h"
+#include "GamePictures.h"
+#include "PaintKit.h"
 #include "SketchDots.h"
 
 #include <algorithm>
@@ -11,55 +12,7 @@ namespace assetgen {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-const Rgba kInk = {40, 30, 30, 255};
-const Rgba kWhite = {255, 255, 255, 255};
-
-Rgba scaled(Rgba c, float f)
-{
-    auto s = [f](uint8_t v) { return static_cast<uint8_t>(std::clamp(std::lround(v * f), 0L, 255L)); };
-    return {s(c.r), s(c.g), s(c.b), c.a};
-}
-
-Rgba lighter(Rgba c, float t)
-{
-    auto l = [t](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (255 - v) * t)); };
-    return {l(c.r), l(c.g), l(c.b), c.a};
-}
-
-// Dark text on light colours, white text on dark ones.
-Rgba textOn(Rgba c)
-{
-    float luma = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-    return luma > 140.0f ? kInk : kWhite;
-}
-
-std::string labelOf(const std::string& name)
-{
-    size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-int labelSize(int w, int h)
-{
-    return std::clamp(std::min(w / 8, h / 5), 9, 18);
-}
-
-void label(Canvas& c, const std::string& name, float cx, float cy, Rgba colour)
-{
-    c.drawText(labelOf(name), cx, cy, labelSize(c.width(), c.height()), colour, c.width() - 4);
-}
-
-// The smallest readable name, kept inside a box of the picture: for pictures the game
-// writes its own text over or stretches, where a name across the middle would show
-// under a label or smeared over a dialog. A name that does not fit the box is left out.
-constexpr int kTagSize = 9;
-
-void cornerTag(Canvas& c, const std::string& name, float x, float y, float boxWidth, Rgba colour)
-{
-    c.drawText(labelOf(name), x + boxWidth / 2, y + kTagSize * 0.7f, kTagSize, colour,
-               static_cast<int>(boxWidth));
-}
+using namespace paint;
 
 std::vector<PointF> starPoints(float cx, float cy, float outer, float inner, int tips)
 {
@@ -114,49 +67,6 @@ SceneShapes sceneShapes(int w, int h)
     return s;
 }
 
-// The figure the sketch game's dots lie on: round blobs around each dot, joined to their
-// neighbours, coloured in the picture and outlined in its sketch.
-// Just over half the grid's diagonal, so the figure has no holes between four dots.
-constexpr float kFigureRadius = 42.0f;
-
-bool onFigure(float x, float y)
-{
-    for (const PointF& d : SketchDots::dots()) {
-        if (std::hypot(x - d.x, y - d.y) <= kFigureRadius) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void paintFigure(Canvas& c)
-{
-    c.fillWhere(onFigure, {236, 140, 60, 255});
-    c.fillWhere([](float x, float y) { return onFigure(x, y) && !onFigure(x + 6, y) && onFigure(x - 6, y); },
-                {200, 100, 40, 255});
-}
-
-// The sketch of the figure: its outline, and a line from each dot to its neighbours,
-// so that every dot lies under a drawn line.
-void sketchFigure(Canvas& c, Rgba ink)
-{
-    c.fillWhere(
-        [](float x, float y) {
-            return onFigure(x, y) &&
-                   (!onFigure(x + 3, y) || !onFigure(x - 3, y) || !onFigure(x, y + 3) || !onFigure(x, y - 3));
-        },
-        ink);
-    const std::vector<PointF>& dots = SketchDots::dots();
-    for (size_t i = 0; i < dots.size(); ++i) {
-        for (size_t k = i + 1; k < dots.size(); ++k) {
-            if (SketchDots::neighbours(dots[i], dots[k])) {
-                c.drawLine(dots[i].x, dots[i].y, dots[k].x, dots[k].y, 2, ink);
-            }
-        }
-        c.fillCircle(dots[i].x, dots[i].y, 4, ink);
-    }
-}
-
 void paintScene(Canvas& c, const std::string& name, Rgba base)
 {
     int w = c.width();
@@ -167,7 +77,7 @@ void paintScene(Canvas& c, const std::string& name, Rgba base)
     // The sketch game's pictures show the figure its dots lie on instead of the
     // landscape, whose lines would lead a child to rub where no dot is.
     if (SketchDots::drawsOn(labelOf(name))) {
-        paintFigure(c);
+        paintSketchFigure(c);
     } else {
         c.fillPolygon(s.hill1, {96, 176, 80, 255});
         c.fillPolygon(s.hill2, {64, 150, 90, 255});
@@ -195,7 +105,7 @@ void paintSketch(Canvas& c, const std::string& name)
     Rgba ink = {70, 70, 70, 255};
     c.strokeCircle(s.sunX, s.sunY, s.sunR, 3, ink);
     if (SketchDots::drawsOn(labelOf(name))) {
-        sketchFigure(c, ink);
+        drawSketchFigure(c, ink);
     } else {
         outline(c, s.hill1, 3, ink);
         outline(c, s.hill2, 3, ink);
@@ -251,81 +161,6 @@ void paintIcon(Canvas& c, const std::string& name, Rgba base)
     label(c, name, w / 2, h / 2, textOn(base));
 }
 
-// A round button with a pictogram of what it does, so that a person can tell a button's
-// state and job at a glance; the file name stays, small, under the pictogram.
-enum class Pictogram { Speaker, Muted, Home, Play, Cog, Close };
-
-void drawPictogram(Canvas& c, Pictogram p, float cx, float cy, float s, Rgba ink)
-{
-    const float t = std::max(2.0f, s * 0.12f);
-    switch (p) {
-    case Pictogram::Speaker:
-    case Pictogram::Muted:
-        c.fillRect(cx - s * 0.55f, cy - s * 0.2f, s * 0.25f, s * 0.4f, ink);
-        c.fillPolygon({{cx - s * 0.32f, cy - s * 0.2f},
-                       {cx + s * 0.05f, cy - s * 0.5f},
-                       {cx + s * 0.05f, cy + s * 0.5f},
-                       {cx - s * 0.32f, cy + s * 0.2f}},
-                      ink);
-        if (p == Pictogram::Speaker) {
-            // Two sound waves.
-            for (int i = 1; i <= 2; ++i) {
-                const float r = s * 0.22f * i;
-                for (int k = -3; k < 3; ++k) {
-                    const float a0 = k * 0.25f;
-                    const float a1 = a0 + 0.25f;
-                    c.drawLine(cx + 0.1f * s + r * std::cos(a0), cy + r * std::sin(a0),
-                               cx + 0.1f * s + r * std::cos(a1), cy + r * std::sin(a1), t * 0.8f, ink);
-                }
-            }
-        } else {
-            const Rgba cross = {200, 30, 30, 255};
-            c.drawLine(cx + s * 0.18f, cy - s * 0.22f, cx + s * 0.6f, cy + s * 0.22f, t, cross);
-            c.drawLine(cx + s * 0.18f, cy + s * 0.22f, cx + s * 0.6f, cy - s * 0.22f, t, cross);
-        }
-        break;
-    case Pictogram::Home:
-        c.fillPolygon(
-            {{cx, cy - s * 0.55f}, {cx + s * 0.55f, cy - s * 0.05f}, {cx - s * 0.55f, cy - s * 0.05f}}, ink);
-        c.fillRect(cx - s * 0.38f, cy - s * 0.08f, s * 0.76f, s * 0.55f, ink);
-        break;
-    case Pictogram::Play:
-        c.fillPolygon(
-            {{cx - s * 0.3f, cy - s * 0.45f}, {cx + s * 0.45f, cy}, {cx - s * 0.3f, cy + s * 0.45f}}, ink);
-        break;
-    case Pictogram::Cog:
-        for (int i = 0; i < 8; ++i) {
-            const float a = i * kPi / 4;
-            c.drawLine(cx, cy, cx + s * 0.5f * std::cos(a), cy + s * 0.5f * std::sin(a), s * 0.2f, ink);
-        }
-        c.fillCircle(cx, cy, s * 0.36f, ink);
-        c.eraseCircle(cx, cy, s * 0.15f);
-        break;
-    case Pictogram::Close:
-        c.drawLine(cx - s * 0.4f, cy - s * 0.4f, cx + s * 0.4f, cy + s * 0.4f, t * 1.3f, ink);
-        c.drawLine(cx - s * 0.4f, cy + s * 0.4f, cx + s * 0.4f, cy - s * 0.4f, t * 1.3f, ink);
-        break;
-    }
-}
-
-void paintPictogramIcon(Canvas& c, const std::string& name, Rgba base, Pictogram p)
-{
-    const float w = static_cast<float>(c.width());
-    const float h = static_cast<float>(c.height());
-    const float r = std::min(w, h) / 2 - 1;
-    c.fillCircle(w / 2, h / 2, r, base);
-    c.strokeCircle(w / 2, h / 2, r, std::max(2.0f, r * 0.08f), scaled(base, 0.6f));
-    const Rgba ink = textOn(base);
-    drawPictogram(c, p, w / 2, h * 0.44f, r * 0.9f, ink);
-    c.drawText(labelOf(name), w / 2, h * 0.83f, std::max(7, static_cast<int>(r * 0.22f)), ink,
-               static_cast<int>(r * 1.6f));
-}
-
-template <Pictogram P> void paintPictogram(Canvas& c, const std::string& name, Rgba base)
-{
-    paintPictogramIcon(c, name, base, P);
-}
-
 void paintStar(Canvas& c, const std::string& name, Rgba base)
 {
     float w = static_cast<float>(c.width());
@@ -360,52 +195,6 @@ void paintProp(Canvas& c, const std::string& name, Rgba base)
     c.strokeRoundRect(0, 0, w, h, r, std::max(2.0f, std::min(w, h) * 0.04f), scaled(base, 0.6f));
     c.drawLine(w * 0.2f, h * 0.2f, w * 0.35f, h * 0.2f, std::max(2.0f, h * 0.03f), lighter(base, 0.6f));
     label(c, name, w / 2, h / 2, textOn(base));
-}
-
-// A picture that stands over something the child must see (the face): only its edge
-// and its name in a corner, the middle see-through.
-void paintFrame(Canvas& c, const std::string& name, Rgba base)
-{
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    float r = std::min(w, h) * 0.18f;
-    c.strokeRoundRect(0, 0, w, h, r, std::max(3.0f, std::min(w, h) * 0.05f), scaled(base, 0.7f));
-    cornerTag(c, name, r, std::max(3.0f, std::min(w, h) * 0.05f) + 2, w * 0.4f, scaled(base, 0.5f));
-}
-
-// Water over a face: a see-through sheen with drops, no features of its own.
-void paintWet(Canvas& c, const std::string& name, Rgba)
-{
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    const Rgba water = {120, 180, 255, 90};
-    c.fillEllipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2, water);
-    for (int i = 0; i < 9; ++i) {
-        const float x = w * (0.2f + 0.6f * static_cast<float>((i * 37) % 9) / 8.0f);
-        const float y = h * (0.2f + 0.6f * static_cast<float>((i * 53) % 9) / 8.0f);
-        c.fillCircle(x, y, std::min(w, h) * 0.03f, {200, 230, 255, 200});
-    }
-    cornerTag(c, name, w * 0.3f, h - kTagSize * 2.2f, w * 0.4f, {40, 70, 120, 255});
-}
-
-// The flush lever: an arm turned about the point the game turns it about (its anchor,
-// 0.73 of its width and 0.52 of its height from the lower left), with a knob on the
-// end of its longer arm, where a child takes it.
-constexpr float kLeverPivotX = 0.73f;
-constexpr float kLeverPivotY = 0.52f;
-
-void paintLever(Canvas& c, const std::string& name, Rgba base)
-{
-    float w = static_cast<float>(c.width());
-    float h = static_cast<float>(c.height());
-    const float px = w * kLeverPivotX;
-    const float py = h * (1 - kLeverPivotY);
-    const float arm = h * 0.3f;
-    c.fillRoundRect(2, py - arm / 2, w - 4, arm, arm / 2, base);
-    c.fillCircle(arm, py, std::min(h / 2 - 1, arm * 1.2f), scaled(base, 0.8f));
-    c.fillCircle(px, py, h * 0.3f, scaled(base, 0.45f));
-    c.fillCircle(px, py, h * 0.1f, kWhite);
-    cornerTag(c, name, w * 0.15f, 1, w * 0.45f, kInk);
 }
 
 void paintBubble(Canvas& c, const std::string& name, Rgba base)
@@ -467,84 +256,6 @@ void paintFrameBar(Canvas& c, const std::string& name, Rgba base)
     c.fillRoundRect(0, 0, w, h, h / 2, lighter(base, 0.8f).withAlpha(220));
     c.strokeRoundRect(0, 0, w, h, h / 2, kFrameLine, scaled(base, 0.6f));
     cornerTag(c, name, w * 0.78f, h - kTagSize * 1.6f - 2, w * 0.2f, kInk);
-}
-
-// The jigsaw's lines are drawn this far either side of where two pieces meet.
-constexpr float kCutLine = 1.5f;
-
-// Whether a point lies within `reach` of a place where the piece under it changes.
-bool nearCut(float x, float y, float reach)
-{
-    const int here = JigsawCut::pieceAt(x, y);
-    constexpr float kDiagonal = 0.7071f;
-    const float offsets[8][2] = {{1, 0},
-                                 {-1, 0},
-                                 {0, 1},
-                                 {0, -1},
-                                 {kDiagonal, kDiagonal},
-                                 {-kDiagonal, kDiagonal},
-                                 {kDiagonal, -kDiagonal},
-                                 {-kDiagonal, -kDiagonal}};
-    for (const auto& o : offsets) {
-        if (JigsawCut::pieceAt(x + o[0] * reach, y + o[1] * reach) != here) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The board: every line where the picture is cut, the picture's edge included, so
-// that each piece, once placed, fills exactly one outlined place.
-void paintOutline(Canvas& c, const std::string& name, Rgba base)
-{
-    const float sx = JigsawCut::kPictureSide / static_cast<float>(c.width());
-    const float sy = JigsawCut::kPictureSide / static_cast<float>(c.height());
-    const Rgba ink = scaled(base, 0.5f);
-    c.fillWhere([=](float x, float y) { return nearCut(x * sx, y * sy, kCutLine); }, ink);
-    c.drawText(labelOf(name), c.width() / 2.0f, c.height() - 14.0f, 12, ink, c.width());
-}
-
-// A jigsaw piece frame is drawn over the part of the picture its mask lets through:
-// its own cut line, just inside the mask, and its name in the middle of its cell, over
-// a see-through middle. Its mask is its part of the picture filled. Both are the
-// piece's box, placed on its place.
-void paintPieceShape(Canvas& c, const std::string& name, Rgba base, bool mask)
-{
-    const std::optional<int> piece = JigsawCut::pieceOfFrame(labelOf(name));
-    if (!piece) {
-        c.fillRoundRect(1, 1, c.width() - 2.0f, c.height() - 2.0f, 22, base);
-        return;
-    }
-    const JigsawCut::Box box = JigsawCut::boxOf(*piece);
-    const float sx = box.width / static_cast<float>(c.width());
-    const float sy = box.height / static_cast<float>(c.height());
-    auto mine = [=](float x, float y) {
-        return JigsawCut::pieceAt(box.left + x * sx, box.top + y * sy) == *piece;
-    };
-    if (mask) {
-        c.fillWhere(mine, base);
-        return;
-    }
-    c.fillWhere(
-        [=](float x, float y) {
-            return mine(x, y) && nearCut(box.left + x * sx, box.top + y * sy, 2 * kCutLine);
-        },
-        scaled(base, 0.6f));
-    constexpr float kCell = JigsawCut::kPictureSide / 3;
-    const float cellX = ((*piece - 1) % 3 * kCell + kCell / 2 - box.left) / sx;
-    const float cellY = ((*piece - 1) / 3 * kCell + kCell / 2 - box.top) / sy;
-    c.fillRoundRect(cellX - 30, cellY - 14, 60, 28, 14, kWhite.withAlpha(150));
-    c.drawText(labelOf(name), cellX, cellY, labelSize(c.width(), c.height()), kInk, 120);
-}
-
-void paintPiece(Canvas& c, const std::string& name, Rgba base)
-{
-    paintPieceShape(c, name, base, false);
-}
-
-void paintMask(Canvas& c, const std::string& name, Rgba base)
-{
-    paintPieceShape(c, name, base, true);
 }
 
 void paintLight(Canvas& c, const std::string& name, Rgba base)
@@ -681,26 +392,26 @@ const std::map<std::string, Painter>& painters()
         {"nine", paintNine},
         {"button", paintButton},
         {"icon", paintIcon},
-        {"sound-on", paintPictogram<Pictogram::Speaker>},
-        {"sound-off", paintPictogram<Pictogram::Muted>},
-        {"home", paintPictogram<Pictogram::Home>},
-        {"play", paintPictogram<Pictogram::Play>},
-        {"cog", paintPictogram<Pictogram::Cog>},
-        {"close", paintPictogram<Pictogram::Close>},
+        {"sound-on", paintSoundOn},
+        {"sound-off", paintSoundOff},
+        {"home", paintHome},
+        {"play", paintPlay},
+        {"cog", paintCog},
+        {"close", paintClose},
         {"star", paintStar},
         {"card", paintCard},
         {"prop", paintProp},
-        {"frame", paintFrame},
-        {"lever", paintLever},
-        {"wet", paintWet},
+        {"frame", paintSeeThroughFrame},
+        {"lever", paintFlushLever},
+        {"wet", paintWetSheen},
         {"bubble", paintBubble},
         {"drop", paintDrop},
         {"arrow", paintArrow},
         {"bar", paintBar},
         {"gaugeframe", paintFrameBar},
-        {"outline", paintOutline},
-        {"piece", paintPiece},
-        {"mask", paintMask},
+        {"outline", paintJigsawBoard},
+        {"piece", paintJigsawPiece},
+        {"mask", paintJigsawMask},
         {"light", paintLight},
         {"face", paintFace},
         {"check", [](Canvas& c, const std::string& n, Rgba b) { paintCheck(c, n, b, false); }},
