@@ -12,6 +12,7 @@
 #include "desktop/MixerAudioBackend.h"
 #include "desktop/SceneDirectory.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/WindowControls.h"
 #include "desktop/WindowInput.h"
 
 #include "app/AppDelegate.h"
@@ -136,52 +137,6 @@ bool noDisplayChosen()
     return driver && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
 }
 
-// Holds the window's loop to one frame per period of wall time. A loop that has
-// fallen far behind starts counting again instead of racing to catch up.
-class FramePacer {
-public:
-    explicit FramePacer(double seconds)
-        : _period(static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()))),
-          _next(SDL_GetPerformanceCounter() + _period)
-    {
-    }
-
-    void wait()
-    {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now < _next) {
-            const Uint64 ticksPerMs = std::max<Uint64>(SDL_GetPerformanceFrequency() / 1000, 1);
-            SDL_Delay(static_cast<Uint32>((_next - now) / ticksPerMs));
-        } else if (now - _next > kBehindPeriods * _period) {
-            _next = now;
-        }
-        _next += _period;
-    }
-
-    // The same, but ends the wait as soon as another thread hands the main thread
-    // something (an answer), and counts the next period from then.
-    void waitForAnswer(engine::Scheduler* scheduler)
-    {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= _next) {
-            wait();
-            return;
-        }
-        const Uint64 ticksPerUs = std::max<Uint64>(SDL_GetPerformanceFrequency() / 1000000, 1);
-        if (scheduler->waitForFunctionsFromOtherThreads(
-                std::chrono::microseconds((_next - now) / ticksPerUs))) {
-            _next = SDL_GetPerformanceCounter() + _period;
-        } else {
-            _next += _period;
-        }
-    }
-
-private:
-    static constexpr Uint64 kBehindPeriods = 15;
-    Uint64 _period;
-    Uint64 _next;
-};
-
 // Opens the window (kept in `window`, which outlives the renderer), makes the game's
 // view its size and plays sound for real (or silently, with a log line, when there is
 // no sound device). Null when no window opens.
@@ -240,99 +195,6 @@ bool writeShots(engine::Renderer* renderer, bool windowed, const std::vector<std
     }
     return true;
 }
-
-// The folder F12 writes into: next to where the program was started, where a player
-// looks first.
-constexpr const char* kScreenshotFolder = "story-screenshots";
-
-// A name no earlier key press of this or another run has taken: the date, the time and
-// the frame.
-std::string screenshotFile(const std::string& folder, uint64_t frame)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return folder + "story-" + stamp + "-" + std::to_string(frame) + ".png";
-}
-
-// What the window's own keys and focus do to the run; the game sees none of it but
-// the background and foreground calls.
-class WindowControls {
-public:
-    WindowControls(const Options& options, DesktopWindow* window, MixerAudioBackend* sound, DesktopHost* host)
-        : _keepRunning(options.keepRunning || options.autoplay), _window(window), _sound(sound), _host(host)
-    {
-    }
-
-    // F12's screenshots due this frame are added to `shots`.
-    void apply(WindowCommand command, uint64_t frame, DesktopOverlay* overlay,
-               std::vector<std::string>* shots)
-    {
-        switch (command) {
-        case WindowCommand::ToggleFullscreen:
-            _window->toggleFullscreen();
-            break;
-        case WindowCommand::Screenshot:
-            if (folderReady()) {
-                shots->push_back(screenshotFile(_folder, frame));
-            }
-            break;
-        case WindowCommand::ToggleOverlay:
-            overlay->setPanelShown(!overlay->isPanelShown());
-            break;
-        case WindowCommand::ToggleMute:
-            if (!_sound) {
-                engine::log("story: no sound device to mute");
-                break;
-            }
-            _sound->setOutputMuted(!_sound->isOutputMuted());
-            engine::log("story: sound output %s (M)", _sound->isOutputMuted() ? "muted" : "on again");
-            break;
-        case WindowCommand::FocusLost:
-            // A page outside the app has sent the game away already; the autoplayer
-            // plays on whatever the window does.
-            if (!_keepRunning && !_away && !_host->isAwayOnPage()) {
-                _away = true;
-                _host->enterBackground("window");
-            }
-            break;
-        case WindowCommand::FocusGained:
-            if (_away) {
-                _away = false;
-                _host->enterForeground("window");
-            }
-            break;
-        case WindowCommand::None:
-        case WindowCommand::Close:
-            break;
-        }
-    }
-
-private:
-    bool folderReady()
-    {
-        if (!_folder.empty()) {
-            return true;
-        }
-        const std::string folder = absoluteFolder(kScreenshotFolder);
-        if (!engine::FileUtils::getInstance()->createDirectory(folder)) {
-            engine::log("story: cannot make the screenshot folder %s", folder.c_str());
-            return false;
-        }
-        _folder = folder;
-        engine::log("story: F12 screenshots go into %s", _folder.c_str());
-        return true;
-    }
-
-    bool _keepRunning;
-    DesktopWindow* _window;    // not owned
-    MixerAudioBackend* _sound; // not owned; null without a sound device
-    DesktopHost* _host;        // not owned
-    bool _away = false;        // sent to the background by the window
-    std::string _folder;       // F12's, once made
-};
 
 } // namespace
 
