@@ -1,5 +1,6 @@
-// The renderer's drawing side: the scene walk, the calls node drawers make, and the
-// state they push and pop (scissor boxes, stencil levels, render targets).
+// The renderer's drawing side: the scene walk, the calls node drawers make, and how
+// the queue is flushed to the device (the state they push and pop is
+// Renderer_state.cpp's).
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
@@ -11,6 +12,7 @@
 #include "render/CutOutCache.h"
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
+#include "render/PixelGeometry.h"
 
 #include <GLES2/gl2.h>
 
@@ -19,6 +21,8 @@
 
 namespace engine {
 namespace {
+
+using namespace pixel_geometry;
 
 constexpr uint32_t kGlZero = GL_ZERO;
 constexpr uint32_t kGlOne = GL_ONE;
@@ -38,8 +42,6 @@ constexpr ModeBlend kModeBlends[] = {
     {BlendMode::Screen, GL_ONE, GL_ONE_MINUS_SRC_COLOR},
 };
 
-// The stencil levels a target can hold, one bit each.
-constexpr int kMaxStencilLevels = 8;
 // Edges that fall exactly on pixel centres (a sprite at a whole position with an
 // odd size) would be settled by the device's rule for ties, which differs between a
 // target stored top row first and one stored bottom row first. Nudged up by one step
@@ -48,140 +50,6 @@ constexpr int kMaxStencilLevels = 8;
 constexpr float kTieBreak = -1.0f / 256.0f;
 // Corners of a round segment end.
 constexpr int kArcSteps = 8;
-
-// Whether the triangles are a quad that tiles an axis-aligned box (in target pixels),
-// and that box.
-bool tilesBox(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
-              DrawQueue::Box* box)
-{
-    if (vertexCount != 4 || indexCount != 6) {
-        return false;
-    }
-    const auto [minX, maxX] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-    const auto [minY, maxY] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    // Every corner on a corner of the box, and the two triangles as large as the box
-    // together: then they tile it, whatever their order.
-    for (int i = 0; i < 4; ++i) {
-        const DrawQueue::Vertex& c = corners[i];
-        if ((c.x != minX && c.x != maxX) || (c.y != minY && c.y != maxY)) {
-            return false;
-        }
-    }
-    float area = 0.0f;
-    for (int t = 0; t < 6; t += 3) {
-        if (indices[t] > 3 || indices[t + 1] > 3 || indices[t + 2] > 3) {
-            return false;
-        }
-        const DrawQueue::Vertex& o = corners[indices[t]];
-        const DrawQueue::Vertex& a = corners[indices[t + 1]];
-        const DrawQueue::Vertex& b = corners[indices[t + 2]];
-        area += std::fabs((a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x)) / 2.0f;
-    }
-    if (std::fabs(area - (maxX - minX) * (maxY - minY)) > 0.5f) {
-        return false;
-    }
-    *box = DrawQueue::Box{minX, minY, maxX, maxY};
-    return true;
-}
-
-// Whether the triangles, a quad in target pixels, cover every pixel of a target of
-// this size.
-bool coversTarget(const DrawQueue::Vertex* corners, int vertexCount, const uint16_t* indices, int indexCount,
-                  int width, int height)
-{
-    DrawQueue::Box box{};
-    if (!tilesBox(corners, vertexCount, indices, indexCount, &box)) {
-        return false;
-    }
-    // Pixels are covered by their centres, half a pixel in from the target's edges.
-    constexpr float kInside = 0.25f;
-    return box.minX <= kInside && box.minY <= kInside && box.maxX >= static_cast<float>(width) - kInside &&
-           box.maxY >= static_cast<float>(height) - kInside;
-}
-
-// The whole pixels whose centres lie inside `box`, kept clear of its edges: a pixel
-// whose centre lies on an edge is the device's to settle.
-DrawQueue::Box pixelsInside(const DrawQueue::Box& box)
-{
-    constexpr float kMargin = 1.0f / 64.0f;
-    return DrawQueue::Box{std::ceil(box.minX - 0.5f + kMargin), std::ceil(box.minY - 0.5f + kMargin),
-                          std::floor(box.maxX - 0.5f - kMargin) + 1.0f,
-                          std::floor(box.maxY - 0.5f - kMargin) + 1.0f};
-}
-
-// The pixels the triangles cover inside `clip`: most draws lie wholly inside, where
-// their areas need no cutting.
-double coveredPixels(const DrawQueue::Vertex* v, int vertexCount, const uint16_t* indices, int indexCount,
-                     const DrawQueue::Box& bounds, const AreaBox& clip)
-{
-    const bool inside = bounds.minX >= clip.minX && bounds.maxX <= clip.maxX && bounds.minY >= clip.minY &&
-                        bounds.maxY <= clip.maxY;
-    double twice = 0.0;
-    double cut = 0.0;
-    for (int t = 0; t + 2 < indexCount; t += 3) {
-        const int i0 = indices[t];
-        const int i1 = indices[t + 1];
-        const int i2 = indices[t + 2];
-        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
-            continue;
-        }
-        const DrawQueue::Vertex& a = v[i0];
-        const DrawQueue::Vertex& b = v[i1];
-        const DrawQueue::Vertex& c = v[i2];
-        if (inside) {
-            twice += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-        } else {
-            cut += clippedTriangleArea(a.x, a.y, b.x, b.y, c.x, c.y, clip);
-        }
-    }
-    return twice / 2.0 + cut;
-}
-
-// The box in target pixels (through `toPixels`) where the triangles show the part
-// `texels` of their texture (texture coordinates), a pixel wider; false when their
-// texture coordinates are not one affine map of their places (then they are drawn whole).
-bool bandOfTexels(const Rect& texels, const DrawVertex* v, int count, const AffineTransform& toPixels,
-                  DrawQueue::Box* band)
-{
-    if (count < 3) {
-        return false;
-    }
-    const Vec2 t1 = v[1].texCoord - v[0].texCoord;
-    const Vec2 t2 = v[2].texCoord - v[0].texCoord;
-    const float det = t1.x * t2.y - t2.x * t1.y;
-    if (std::fabs(det) < 1e-9f) {
-        return false;
-    }
-    const Vec2 p1 = v[1].position - v[0].position;
-    const Vec2 p2 = v[2].position - v[0].position;
-    // place = v0 + du * alongU + dv * alongV
-    const Vec2 alongU = (p1 * t2.y - p2 * t1.y) / det;
-    const Vec2 alongV = (p2 * t1.x - p1 * t2.x) / det;
-    const auto place = [&](const Vec2& t) {
-        const Vec2 d = t - v[0].texCoord;
-        return v[0].position + alongU * d.x + alongV * d.y;
-    };
-    constexpr float kSlack = 1.0f / 64.0f;
-    for (int i = 3; i < count; ++i) {
-        if (place(v[i].texCoord).distance(v[i].position) > kSlack) {
-            return false;
-        }
-    }
-    const Vec2 corners[4] = {
-        Vec2(texels.getMinX(), texels.getMinY()), Vec2(texels.getMaxX(), texels.getMinY()),
-        Vec2(texels.getMinX(), texels.getMaxY()), Vec2(texels.getMaxX(), texels.getMaxY())};
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = toPixels.apply(place(corners[i]));
-        if (i == 0) {
-            *band = DrawQueue::Box{p.x, p.y, p.x, p.y};
-        } else {
-            *band = DrawQueue::Box{std::min(band->minX, p.x), std::min(band->minY, p.y),
-                                   std::max(band->maxX, p.x), std::max(band->maxY, p.y)};
-        }
-    }
-    *band = DrawQueue::Box{band->minX - 1.0f, band->minY - 1.0f, band->maxX + 1.0f, band->maxY + 1.0f};
-    return true;
-}
 
 // Whether drawing with `blend` can leave colour behind (an erase only takes it away).
 bool addsColour(const BlendState& blend)
@@ -705,192 +573,6 @@ void Renderer::applyStencil(const Pass& pass)
     glStencilFunc(GL_EQUAL, static_cast<GLint>(mask & ~pass.stencilInverted), mask);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0);
-}
-
-void Renderer::pushScissor(const Rect& rect, const AffineTransform& nodeToWorld)
-{
-    if (_passes.empty()) {
-        return;
-    }
-    flush();
-    Pass& pass = _passes.back();
-    Rect r = (pass.worldToPixels * nodeToWorld).applyToRect(rect);
-    r.origin -= Vec2(pass.shiftX, pass.shiftY);
-    // Whole pixels whose centres lie inside the box.
-    int x0 = static_cast<int>(std::lround(r.getMinX()));
-    int y0 = static_cast<int>(std::lround(r.getMinY()));
-    int x1 = static_cast<int>(std::lround(r.getMaxX()));
-    int y1 = static_cast<int>(std::lround(r.getMaxY()));
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, pass.width);
-    y1 = std::min(y1, pass.height);
-    if (!pass.scissors.empty()) {
-        const PixelBox& outer = pass.scissors.back();
-        x0 = std::max(x0, outer.x);
-        y0 = std::max(y0, outer.y);
-        x1 = std::min(x1, outer.x + outer.w);
-        y1 = std::min(y1, outer.y + outer.h);
-    }
-    pass.scissors.push_back(PixelBox{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
-}
-
-void Renderer::popScissor()
-{
-    if (_passes.empty()) {
-        return;
-    }
-    if (_passes.back().scissors.size() <= (_passes.back().baseClip ? 1u : 0u)) {
-        log("Renderer: popScissor without a matching pushScissor");
-        return;
-    }
-    // A flush may draw the cut-outs' slots in a pass of their own first: the pass is
-    // looked up after it.
-    flush();
-    _passes.back().scissors.pop_back();
-}
-
-bool Renderer::beginStencilMask(float alphaThreshold, bool inverted)
-{
-    if (_passes.empty()) {
-        return false;
-    }
-    flush();
-    Pass& pass = _passes.back();
-    ++pass.stencilLevels;
-    pass.writingMask = true;
-    pass.alphaThreshold = alphaThreshold;
-    if (pass.stencilLevels <= kMaxStencilLevels) {
-        pass.maskBoxes[pass.stencilLevels - 1] = PixelBox{};
-    }
-    const bool held = pass.stencilLevels <= std::min(pass.stencilBits, kMaxStencilLevels);
-    if (held && inverted) {
-        pass.stencilInverted |= 1u << (pass.stencilLevels - 1);
-    }
-    if (!held) {
-        log("Renderer: no stencil level left (%d in use, %d bits): drawing unclipped", pass.stencilLevels - 1,
-            pass.stencilBits);
-    }
-    return held;
-}
-
-void Renderer::endStencilMask()
-{
-    if (_passes.empty() || !_passes.back().writingMask) {
-        return;
-    }
-    flush();
-    Pass& pass = _passes.back();
-    pass.writingMask = false;
-    pass.alphaThreshold = 1.0f;
-}
-
-void Renderer::popStencil()
-{
-    if (_passes.empty() || _passes.back().stencilLevels == 0) {
-        return;
-    }
-    flush();
-    Pass& pass = _passes.back();
-    const int level = pass.stencilLevels;
-    if (level <= std::min(pass.stencilBits, kMaxStencilLevels)) {
-        // The level's bit goes back to 0 where its mask can have set it, ready for the
-        // next mask; a mask that drew nothing set none.
-        const GLuint bit = 1u << (level - 1);
-        const PixelBox& mask = pass.maskBoxes[level - 1];
-        if (mask.w > 0 && mask.h > 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(pass.originX + mask.x,
-                      pass.originY + (pass.flipY ? mask.y : pass.height - mask.y - mask.h), mask.w, mask.h);
-            glStencilMask(bit);
-            glClearStencil(0);
-            glClear(GL_STENCIL_BUFFER_BIT);
-            ++_frameStats.stencilClears;
-        }
-        pass.stencilInverted &= ~bit;
-        pass.maskBoxes[level - 1] = PixelBox{};
-    }
-    --pass.stencilLevels;
-    pass.writingMask = false;
-    pass.alphaThreshold = 1.0f;
-    applyScissor(pass);
-    applyStencil(pass);
-}
-
-void Renderer::beginTarget(RenderTarget* target, const Rect& worldArea, const Color4B* clear)
-{
-    if (!target || worldArea.size.width <= 0.0f || worldArea.size.height <= 0.0f) {
-        log("Renderer: beginTarget without a target or an area to show");
-        return;
-    }
-    flush();
-    if (_passes.empty() && _mode == Mode::CurrentContext) {
-        resetDeviceState();
-    }
-    Pass pass;
-    pass.target = target;
-    pass.framebuffer = target->getFramebuffer();
-    pass.width = target->getWidth();
-    pass.height = target->getHeight();
-    pass.flipY = true;
-    pass.stencilBits = target->hasStencil() ? 8 : 0;
-    const float kx = static_cast<float>(pass.width) / worldArea.size.width;
-    const float ky = static_cast<float>(pass.height) / worldArea.size.height;
-    AffineTransform toPixels;
-    toPixels.a = kx;
-    toPixels.d = -ky;
-    toPixels.tx = -worldArea.origin.x * kx;
-    toPixels.ty = (worldArea.origin.y + worldArea.size.height) * ky;
-    pass.worldToPixels = toPixels;
-    _passes.push_back(pass);
-    applyPass(_passes.back());
-    glDisable(GL_SCISSOR_TEST);
-    glStencilMask(0xFF);
-    glClearStencil(0);
-    GLbitfield bits = pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0;
-    if (clear) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // Premultiplied, as everything on the device.
-        glClearColor(clear->r * clear->a / 65025.0f, clear->g * clear->a / 65025.0f,
-                     clear->b * clear->a / 65025.0f, clear->a / 255.0f);
-        bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if (bits) {
-        glClear(bits);
-    }
-    if (clear) {
-        // Cleared to transparent, the picture holds nothing until drawn into again.
-        if (clear->a == 0) {
-            DeviceTextureCache::setDrawnPart(target->getTexture(), TexelBox{});
-        } else {
-            DeviceTextureCache::setDrawnWhole(target->getTexture());
-        }
-    }
-    ++_frameStats.targetPasses;
-    _frameStats.stencilClears += pass.stencilBits > 0 ? 1 : 0;
-    applyStencil(_passes.back());
-}
-
-void Renderer::endTarget()
-{
-    if (_passes.empty() || !_passes.back().target) {
-        log("Renderer: endTarget without a matching beginTarget");
-        return;
-    }
-    flush();
-    const Pass& done = _passes.back();
-    if (done.drewColour) {
-        DeviceTextureCache::addDrawnPart(done.target->getTexture(),
-                                         TexelBox{static_cast<int>(std::floor(done.drawnMinX)),
-                                                  static_cast<int>(std::floor(done.drawnMinY)),
-                                                  static_cast<int>(std::ceil(done.drawnMaxX)),
-                                                  static_cast<int>(std::ceil(done.drawnMaxY))});
-    }
-    _passes.pop_back();
-    if (!_passes.empty()) {
-        applyPass(_passes.back());
-    }
 }
 
 } // namespace engine

@@ -288,6 +288,8 @@ public:
     int getStencilBits() const { return _stencilBits; }
 
 private:
+    // The stencil levels a target can hold, one bit each.
+    static constexpr int kMaxStencilLevels = 8;
     // A box of pixels, y down from the top row.
     struct PixelBox {
         int x = 0, y = 0, w = 0, h = 0;
