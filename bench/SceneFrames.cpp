@@ -1,7 +1,8 @@
 // What each scene asks of the device, frame by frame: every scene played by its script
 // (scripts/*.jsonl; the title scene for ten seconds against the demo server), headless
 // with every frame drawn offscreen at the desktop program's frame size, as
-// `story --headless --seed 1 --start NAME --script FILE --draw-every-frame` plays it.
+// `story --headless --seed 1 --start NAME --script FILE --draw-every-frame
+// --no-still-pictures` plays it, as a GPU draws.
 // The renderer's frame statistics of each frame the scene shows are gathered and the
 // median and worst frame printed: draw calls, pixels covered in frames (1.0 = every
 // pixel of the frame once), draws that arrived wholly off-screen, and the stencil
@@ -79,6 +80,9 @@ int playScene(const Row& row, int out)
     }
     options.headless = true;
     options.drawEveryFrame = true;
+    // What a phone's GPU is asked: still pictures spare a software rasteriser its
+    // filtering and are never used on a GPU.
+    options.noStillPictures = true;
     options.quiet = true;
     uint64_t drawn = 0;
     engine::Renderer::setFrameListener([out, shows, &drawn](const engine::FrameStatistics& stats) {

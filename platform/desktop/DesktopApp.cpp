@@ -339,6 +339,9 @@ int DesktopApp::run()
     }
     if (renderer) {
         engine::log("story: drawing with %s", renderer->getDescription().c_str());
+        if (_options.noStillPictures) {
+            renderer->setStillPicturesEnabled(false);
+        }
     }
 
     HostBridge::install(&host);

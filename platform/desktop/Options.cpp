@@ -210,6 +210,10 @@ const OptionEntry kOptions[] = {
      "with --autoplay: a screenshot of each scene, stage and popup in DIR"},
     {"--draw-every-frame", nullptr, nullptr, flag<&Options::drawEveryFrame>,
      "headless: draw every frame offscreen, as a window does"},
+    {"--no-still-pictures", nullptr, nullptr, flag<&Options::noStillPictures>,
+     "draw every picture as a GPU does: on a software rasteriser a large\n"
+     "picture drawn unchanged frame after frame is otherwise drawn once at\n"
+     "its pixels and shown from there (the same pixels, less filtering)"},
     {"--keep-running", nullptr, nullptr, flag<&Options::keepRunning>,
      "in a window: play on when the window loses focus or is minimised\n"
      "(default: the game goes to the background, as on a phone's Home key)"},

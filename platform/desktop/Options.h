@@ -45,6 +45,8 @@ struct Options {
     std::string gallery;   // --gallery DIR: the autoplayer's screenshots of each scene, stage and popup
     // Headless: draw every frame offscreen, as a window would (for measuring).
     bool drawEveryFrame = false;
+    // Every picture filtered as it is drawn, as a GPU draws, with no still pictures.
+    bool noStillPictures = false;
     // A window that loses focus or is minimised leaves the game playing, instead of
     // sending it to the background as a phone's Home key does.
     bool keepRunning = false;

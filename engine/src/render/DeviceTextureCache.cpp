@@ -21,7 +21,11 @@ struct DeviceTexture {
     uint64_t bytes = 0;  // what the copy takes on the device, four bytes a pixel
     bool partly = false; // only `drawn` may hold texels that are not clear
     TexelBox drawn;
+    uint64_t serial = 0; // an upload's, never given twice; 0 for a render target's picture
 };
+
+// Serials of uploads, across renderers: a new copy of a picture is never taken for an old one.
+uint64_t lastSerial = 0;
 
 // The generation of the cache whose renderer is open; 0 while none is.
 uint64_t liveGeneration = 0;
@@ -118,6 +122,7 @@ GLuint DeviceTextureCache::get(Texture2D* texture)
             made->texture = 0;
         } else {
             ++_uploads;
+            made->serial = ++lastSerial;
             made->bytes = bytesOf(texture);
             liveBytes += made->bytes;
             if (!texture->keepsPixels()) {
@@ -143,6 +148,12 @@ bool DeviceTextureCache::isOpaque(const Texture2D* texture)
 {
     const auto* device = static_cast<const DeviceTexture*>(texture->getDeviceHandle());
     return device && device->generation == liveGeneration && device->opaque;
+}
+
+uint64_t DeviceTextureCache::pictureSerial(const Texture2D* texture)
+{
+    const auto* device = static_cast<const DeviceTexture*>(texture->getDeviceHandle());
+    return device && device->generation == liveGeneration ? device->serial : 0;
 }
 
 void DeviceTextureCache::invalidate(Texture2D* texture)

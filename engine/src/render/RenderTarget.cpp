@@ -15,16 +15,16 @@
 namespace engine {
 
 std::unique_ptr<RenderTarget> RenderTarget::create(Renderer& renderer, int width, int height,
-                                                   Texture2D* picture)
+                                                   Texture2D* picture, bool stencil)
 {
     std::unique_ptr<RenderTarget> target(new RenderTarget());
-    if (!target->init(renderer, width, height, picture)) {
+    if (!target->init(renderer, width, height, picture, stencil)) {
         return nullptr;
     }
     return target;
 }
 
-bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* picture)
+bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* picture, bool stencil)
 {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -72,26 +72,28 @@ bool RenderTarget::init(Renderer& renderer, int width, int height, Texture2D* pi
     }
     // An 8-bit stencil of its own, or stencil packed with depth where the device wants
     // that; without either the target still draws, unclipped by stencil levels.
-    glGenRenderbuffers(1, &_stencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
-    bool stencilled = false;
-    DevicePixels::clearErrors();
-    for (const GLenum storage :
-         {static_cast<GLenum>(GL_STENCIL_INDEX8), static_cast<GLenum>(GL_DEPTH24_STENCIL8_OES)}) {
-        glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height);
-        if (glGetError() != GL_NO_ERROR) {
-            continue;
+    if (stencil) {
+        glGenRenderbuffers(1, &_stencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
+        bool stencilled = false;
+        DevicePixels::clearErrors();
+        for (const GLenum storage :
+             {static_cast<GLenum>(GL_STENCIL_INDEX8), static_cast<GLenum>(GL_DEPTH24_STENCIL8_OES)}) {
+            glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height);
+            if (glGetError() != GL_NO_ERROR) {
+                continue;
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                stencilled = true;
+                break;
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         }
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-            stencilled = true;
-            break;
+        if (!stencilled) {
+            glDeleteRenderbuffers(1, &_stencil);
+            _stencil = 0;
         }
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    }
-    if (!stencilled) {
-        glDeleteRenderbuffers(1, &_stencil);
-        _stencil = 0;
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) {

@@ -14,6 +14,7 @@
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 #include "render/SceneDrawers.h"
+#include "render/StillCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -127,6 +128,7 @@ bool Renderer::setUpDevice()
     _textures = std::make_unique<DeviceTextureCache>(maxSize);
     _labels = std::make_unique<LabelTextureCache>();
     _queue = std::make_unique<DrawQueue>();
+    chooseStillPictures();
     resetDeviceState();
     if (!_ownFrame) {
         glBindFramebuffer(GL_FRAMEBUFFER, _hostFramebuffer);
@@ -150,6 +152,7 @@ Renderer::~Renderer()
     makeOwnContextCurrent();
     scene_drawers::uninstall(*this);
     _cutOuts.reset();
+    _stills.reset();
     _frame.reset();
     _labels.reset();
     _textures.reset();

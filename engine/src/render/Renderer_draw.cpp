@@ -13,6 +13,7 @@
 #include "render/DrawQueue.h"
 #include "render/GLPrograms.h"
 #include "render/PixelGeometry.h"
+#include "render/StillCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -232,13 +233,15 @@ void Renderer::drawTriangles(Texture2D* texture, const BlendState& blend, const 
     // Opaque pixels laid over the frame replace it: the same picture without reading
     // the frame back for blending, which matters most for full-screen backdrops.
     const bool opaqueSource = !texture || DeviceTextureCache::isOpaque(texture);
-    if (opaqueSource && blend == BlendState::NORMAL &&
-        std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; })) {
-        queue(device, BlendState::REPLACE, nodeToWorld, vertices, vertexCount, indices, indexCount, true,
-              shownTexels);
+    const bool replaces =
+        opaqueSource && blend == BlendState::NORMAL &&
+        std::all_of(vertices, vertices + vertexCount, [](const DrawVertex& v) { return v.color.a == 255; });
+    const BlendState& applied = replaces ? BlendState::REPLACE : blend;
+    if (texture && !shownTexels &&
+        drawStill(texture, applied, nodeToWorld, vertices, vertexCount, indices, indexCount, replaces)) {
         return;
     }
-    queue(device, blend, nodeToWorld, vertices, vertexCount, indices, indexCount, false, shownTexels);
+    queue(device, applied, nodeToWorld, vertices, vertexCount, indices, indexCount, replaces, shownTexels);
 }
 
 void Renderer::drawQuad(Texture2D* texture, const BlendFunc& blend, const AffineTransform& nodeToWorld,
@@ -300,6 +303,12 @@ void Renderer::drawDeviceQuad(uint32_t glTexture, const BlendFunc& blend, const 
     queue(glTexture, BlendState::forNode(blend, true), nodeToWorld, vertices, 4, kIndices, 6, false);
 }
 
+Vec2 Renderer::passPixel(const Pass& pass, const Vec2& p)
+{
+    // The shift is whole pixels: taken off exactly, the place keeps its fraction.
+    return Vec2(p.x - pass.shiftX, p.y - pass.shiftY + kTieBreak);
+}
+
 void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTransform& nodeToWorld,
                      const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
                      bool replaces, const Rect* shownTexels)
@@ -315,10 +324,9 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
     for (int i = 0; i < vertexCount; ++i) {
         const DrawVertex& in = vertices[i];
         const Color4B& c = in.color;
-        // The shift is whole pixels: taken off exactly, the place keeps its fraction.
-        const Vec2 p = m.apply(in.position);
-        out[i] = DrawQueue::Vertex{p.x - pass.shiftX,
-                                   p.y - pass.shiftY + kTieBreak,
+        const Vec2 p = passPixel(pass, m.apply(in.position));
+        out[i] = DrawQueue::Vertex{p.x,
+                                   p.y,
                                    premultiplied(c.r, c.a),
                                    premultiplied(c.g, c.a),
                                    premultiplied(c.b, c.a),
@@ -445,7 +453,10 @@ void Renderer::flush()
     if (_passes.empty()) {
         return;
     }
-    // The frame's run shows cut-outs from slots that are drawn first.
+    // The frame's run shows stills and cut-outs from pictures that are drawn first.
+    if (_passes.size() == 1 && _stills && _stills->pending) {
+        drawPendingStills();
+    }
     if (_passes.size() == 1 && _cutOuts && !_cutOuts->pending.empty()) {
         drawPendingCutOuts();
     }

@@ -45,6 +45,10 @@ public:
     void adopt(Texture2D* texture, uint32_t glTexture);
     // Whether every pixel of `texture` was opaque when it was uploaded (false before).
     static bool isOpaque(const Texture2D* texture);
+    // A number for the device copy of a picture uploaded from its pixels, given to no
+    // other copy ever (so a copy made again after `invalidate` has a new one); 0 for a
+    // render target's picture, whose texels change as it is drawn into, or before upload.
+    static uint64_t pictureSerial(const Texture2D* texture);
     // Forgets the device copy so the next get() uploads the pixels again.
     static void invalidate(Texture2D* texture);
 

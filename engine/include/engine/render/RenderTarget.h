@@ -26,9 +26,10 @@ public:
     // The renderer must be open (its context current). With `picture` (a texture of
     // `width` x `height` that no file backs, such as an earlier target's) the target
     // draws into that texture, starting from the pixels it holds, if any; without one,
-    // into a new texture, starting clear.
+    // into a new texture, starting clear. Without `stencil` the target has none (what
+    // is drawn into it is never clipped by a mask).
     static std::unique_ptr<RenderTarget> create(Renderer& renderer, int width, int height,
-                                                Texture2D* picture = nullptr);
+                                                Texture2D* picture = nullptr, bool stencil = true);
     ~RenderTarget();
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
@@ -49,7 +50,7 @@ public:
 
 private:
     RenderTarget() = default;
-    bool init(Renderer& renderer, int width, int height, Texture2D* picture);
+    bool init(Renderer& renderer, int width, int height, Texture2D* picture, bool stencil);
 
     int _width = 0;
     int _height = 0;

@@ -72,7 +72,10 @@
 // with a picture clipped to a mask under it (a jigsaw piece) that stands still is
 // drawn from an atlas of such cut-outs, without a stencil (see Renderer_cutouts.cpp);
 // its pixels agree with the stencil's but for the device's rounding of texture
-// coordinates, on a pixel of an edge here and there.
+// coordinates, on a pixel of an edge here and there. On a software rasteriser a large
+// quad drawn unchanged frame after frame is drawn once at its pixels and shown from
+// there without filtering (see Renderer_stills.cpp), a level apart at most on a pixel
+// here and there.
 // What each frame cost is in getFrameStatistics().
 #pragma once
 
@@ -212,6 +215,11 @@ public:
 
     // What the last frame cost (see FrameStatistics); zeros before the first.
     const FrameStatistics& getFrameStatistics() const { return _lastFrame; }
+    // Still pictures (see Renderer_stills.cpp): large quads drawn unchanged frame after
+    // frame are drawn once at their pixels and shown from there. On by default on a
+    // software rasteriser, where filtering a picture costs most of a pixel; off on a GPU.
+    void setStillPicturesEnabled(bool enabled);
+    bool getStillPicturesEnabled() const { return _stillsEnabled; }
     // Off: the pixel areas are not worked out (pixelsDrawn stays 0). On by default.
     void setFrameStatisticsEnabled(bool enabled) { _statisticsEnabled = enabled; }
     // Called with each frame's figures as the frame ends, whichever renderer drew it
@@ -325,6 +333,7 @@ private:
         float shiftX = 0, shiftY = 0;
     };
     struct CutOutCache;
+    struct StillCache;
 
     Renderer();
     bool open(const Settings& settings);
@@ -356,6 +365,17 @@ private:
     bool drawCutOut(Node* node, const AffineTransform& nodeToWorld);
     // Draws the slots of the cut-outs waiting for them, in one atlas pass.
     void drawPendingCutOuts();
+    // Where a point through a pass's worldToPixels is drawn in its target.
+    static Vec2 passPixel(const Pass& pass, const Vec2& p);
+    // A still quad (see Renderer_stills.cpp) drawn from its picture; false leaves it
+    // to be drawn as it came.
+    bool drawStill(Texture2D* texture, const BlendState& blend, const AffineTransform& nodeToWorld,
+                   const DrawVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                   bool replaces);
+    // Draws the pictures of the stills waiting for them.
+    void drawPendingStills();
+    // Still pictures on where the device is a software rasteriser.
+    void chooseStillPictures();
     // The frame's figures become the last frame's, and the listener hears of them.
     void endFrameStatistics();
     bool readFramebuffer(uint32_t framebuffer, int x, int y, int width, int height, bool flipY,
@@ -392,6 +412,8 @@ private:
 
     std::vector<Pass> _passes; // the current pass is the last
     std::unique_ptr<CutOutCache> _cutOuts;
+    std::unique_ptr<StillCache> _stills;
+    bool _stillsEnabled = false;
     std::unique_ptr<DrawQueue> _queue;
     // The colour the frame starts from: black, or the last opaque colour laid over all of it.
     Color4B _clearColor{0, 0, 0, 255};
