@@ -197,7 +197,8 @@ bool Renderer::drawStill(Texture2D* texture, const BlendState& blend, const Affi
         if (!entry.picture) {
             log("Renderer: no picture for still quads: they are drawn as they come");
             cache.failed = true;
-            _stills.reset();
+            cache.entries.clear();
+            cache.heldPixels = 0;
             return false;
         }
         // Texel for texel: each pixel shows exactly the texel drawn for it.
