@@ -17,31 +17,47 @@ using namespace render_testing;
 
 namespace {
 
-// A piece: a 40 x 30 frame (a half-transparent fill, an opaque border) over a
-// gradient picture cut by a round mask.
-Sprite* makePiece(const Vec2& at, float rotation, float scale, bool usualWay)
+// The pictures of a piece: a 40 x 30 frame (a half-transparent fill, an opaque
+// border), a round mask and a gradient for it to cut.
+struct PieceTextures {
+    Texture2D* frame;
+    Texture2D* mask;
+    Texture2D* picture;
+};
+PieceTextures pieceTextures()
 {
-    Sprite* frame = Sprite::createWithTexture(paintedTexture(40, 30, [](int x, int y) {
-        const bool border = x < 2 || y < 2 || x >= 38 || y >= 28;
-        return border ? Color4B(90, 30, 60, 255) : Color4B(255, 255, 200, 70);
-    }));
+    return PieceTextures{
+        paintedTexture(40, 30,
+                       [](int x, int y) {
+                           const bool border = x < 2 || y < 2 || x >= 38 || y >= 28;
+                           return border ? Color4B(90, 30, 60, 255) : Color4B(255, 255, 200, 70);
+                       }),
+        paintedTexture(40, 30,
+                       [](int x, int y) {
+                           const float dx = (static_cast<float>(x) - 19.5f) / 19.0f;
+                           const float dy = (static_cast<float>(y) - 14.5f) / 14.0f;
+                           return dx * dx + dy * dy <= 1.0f ? kWhite : Color4B(0, 0, 0, 0);
+                       }),
+        paintedTexture(90, 70, [](int x, int y) {
+            return Color4B(static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 90, 255);
+        })};
+}
+
+// A piece: the frame over the picture cut by the mask.
+Sprite* makePiece(const PieceTextures& textures, const Vec2& at, float rotation, float scale, bool usualWay)
+{
+    Sprite* frame = Sprite::createWithTexture(textures.frame);
     frame->setPosition(at);
     frame->setRotation(rotation);
     frame->setScale(scale);
-    Sprite* mask = Sprite::createWithTexture(paintedTexture(40, 30, [](int x, int y) {
-        const float dx = (static_cast<float>(x) - 19.5f) / 19.0f;
-        const float dy = (static_cast<float>(y) - 14.5f) / 14.0f;
-        return dx * dx + dy * dy <= 1.0f ? kWhite : Color4B(0, 0, 0, 0);
-    }));
+    Sprite* mask = Sprite::createWithTexture(textures.mask);
     mask->setPosition(20, 15);
     ClippingNode* cut = ClippingNode::create(mask);
     cut->setContentSize(Size(40, 30));
     cut->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     cut->setPosition(20, 15);
     cut->setAlphaThreshold(0.0f);
-    Sprite* picture = Sprite::createWithTexture(paintedTexture(90, 70, [](int x, int y) {
-        return Color4B(static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 90, 255);
-    }));
+    Sprite* picture = Sprite::createWithTexture(textures.picture);
     picture->setPosition(31.3f, 9.6f);
     cut->addChild(picture);
     frame->addChild(cut, -1);
@@ -61,13 +77,32 @@ Board makeBoard(Scene* scene, bool usualWay)
 {
     scene->addChild(LayerColor::create(Color4B(120, 120, 120, 255), 160, 120));
     Board board;
-    board.pieces.push_back(makePiece(Vec2(40, 40), 0, 1.0f, usualWay));
-    board.pieces.push_back(makePiece(Vec2(83.37f, 47.81f), 0, 1.0f, usualWay));
-    board.pieces.push_back(makePiece(Vec2(120, 85), -20, 0.5f, usualWay));
+    board.pieces.push_back(makePiece(pieceTextures(), Vec2(40, 40), 0, 1.0f, usualWay));
+    board.pieces.push_back(makePiece(pieceTextures(), Vec2(83.37f, 47.81f), 0, 1.0f, usualWay));
+    board.pieces.push_back(makePiece(pieceTextures(), Vec2(120, 85), -20, 0.5f, usualWay));
     for (Sprite* piece : board.pieces) {
         scene->addChild(piece);
     }
     return board;
+}
+
+// `count` pieces in rows of three, every other one turned, all of one set of pictures
+// as a jigsaw's are, each over a picture so large that in the atlas it reaches into
+// the slots beside and below its own.
+std::vector<Sprite*> makeRows(Scene* scene, int count, bool usualWay)
+{
+    scene->addChild(LayerColor::create(Color4B(120, 120, 120, 255), 160, 120));
+    const PieceTextures textures = pieceTextures();
+    std::vector<Sprite*> pieces;
+    for (int i = 0; i < count; ++i) {
+        const Vec2 at(30.0f + 50.0f * static_cast<float>(i % 3) + 0.37f * static_cast<float>(i),
+                      30.0f + 55.0f * static_cast<float>(i / 3));
+        Sprite* piece = makePiece(textures, at, i % 2 == 1 ? 25.0f : 0.0f, 1.0f, usualWay);
+        piece->getChildren()[0]->getChildren()[0]->setScale(16.0f);
+        scene->addChild(piece);
+        pieces.push_back(piece);
+    }
+    return pieces;
 }
 
 // How far two frames are apart: the largest channel difference, and how many pixels
@@ -193,4 +228,31 @@ TEST_F(CutOutTest, APieceMovingFromFrameToFrameIsDrawnTheUsualWayAndCachedOnceAt
     const Vec2 restedAt = moving->getPosition();
     const Picture reference = usual(1, [&](Board& b) { b.pieces[1]->setPosition(restedAt); });
     EXPECT_LE(differenceOf(reference, cached, 2).beyondSlack, 3);
+}
+
+TEST_F(CutOutTest, PiecesChangingInOneFrameGoIntoTheAtlasInTheSameDrawCallsHoweverManyThereAre)
+{
+    for (const int count : {1, 2, 6}) {
+        SCOPED_TRACE(count);
+        // A renderer of its own for each board: a slot held from the board before is
+        // not drawn again.
+        renderer.reset();
+        renderer = Renderer::create(Renderer::Settings{});
+        ASSERT_TRUE(renderer);
+        makeRows(newScene(), count, true);
+        const Picture reference = draw();
+
+        makeRows(newScene(), count, false);
+        const Picture drawnIn = draw();
+        const FrameStatistics withAtlas = renderer->getFrameStatistics();
+        ASSERT_EQ(withAtlas.targetPasses, 1u);
+        draw();
+        const FrameStatistics fromAtlas = renderer->getFrameStatistics();
+        ASSERT_EQ(fromAtlas.targetPasses, 0u);
+        // The masks, the pictures and the frames: a call each.
+        EXPECT_EQ(withAtlas.drawCalls - fromAtlas.drawCalls, 3u);
+        // Each picture shows in its own piece only.
+        const Difference d = differenceOf(reference, drawnIn, 2);
+        EXPECT_LE(d.beyondSlack, 3) << "largest difference " << d.largest;
+    }
 }

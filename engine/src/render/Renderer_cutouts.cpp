@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/ClippedQuad.h"
 #include "engine/render/DeviceTextureCache.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/scene/ClippingNode.h"
@@ -135,6 +136,27 @@ void drawSpriteQuad(Renderer& renderer, Sprite* sprite, const AffineTransform& w
     const TexVertex corners[4] = {q.bl, q.br, q.tl, q.tr};
     renderer.drawQuad(sprite->getTexture(), sprite->getBlendFunc(), world, corners,
                       Color4B(c.r, c.g, c.b, alpha));
+}
+
+// A sprite's quad as drawSpriteQuad draws it, opaque, cut to `slot`: `toPixels` takes it
+// to target pixels, less `shift`, and the pass draws places as they come.
+void drawSpriteQuadIn(Renderer& renderer, Sprite* sprite, const AffineTransform& toPixels, const Vec2& shift,
+                      const Rect& slot)
+{
+    const TexQuad& q = sprite->getQuad();
+    const Color3B& c = sprite->getDisplayedColor();
+    const Color4B colour(c.r, c.g, c.b, 255);
+    DrawVertex corners[4];
+    int i = 0;
+    for (const TexVertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
+        // As the renderer places a corner: through its transform, then the whole-pixel shift.
+        corners[i++] = DrawVertex{toPixels.apply(v->position) - shift, v->texCoord, colour};
+    }
+    const ClippedQuad cut = clipQuadToBox(corners, slot);
+    if (cut.count > 0) {
+        renderer.drawTriangles(sprite->getTexture(), sprite->getBlendFunc(), AffineTransform::IDENTITY,
+                               cut.corners, cut.count, ClippedQuad::kFanIndices, cut.fanIndexCount());
+    }
 }
 
 // Everything that goes into drawing the cut-out through `toPixels` (its node to pixels).
@@ -390,22 +412,29 @@ void Renderer::drawPendingCutOuts()
                            maskAlpha(parts));
         }
         endStencilMask();
+        // The pictures reach past their slots into others whose masks share the level:
+        // each is cut to its own slot by its corners, so all of them go in one batch.
+        // They arrive in atlas pixels, which the pass then takes as they are.
+        Pass& atlas = _passes.back();
+        const AffineTransform toAtlas = atlas.worldToPixels;
+        atlas.worldToPixels = AffineTransform::IDENTITY;
+        atlas.shiftX = atlas.shiftY = 0.0f;
         for (auto it = group; it != pending.end(); ++it) {
             CutOutParts parts;
             cutOutParts(it->node, &parts);
-            shiftInto(*it, 0);
             const int slotX = (it->slot % kPairColumns) * 2 * kSlotSize;
             const int slotY = (it->slot / kPairColumns) * kSlotSize;
-            _passes.back().scissors.assign(1, PixelBox{slotX, slotY, kSlotSize, kSlotSize});
-            applyScissor(_passes.back());
+            const Vec2 shift(static_cast<float>(it->box.x - slotX), static_cast<float>(it->box.y - slotY));
+            // What the slot's picture shows of it: the cut-out's box.
+            const Rect slot(static_cast<float>(slotX), static_cast<float>(slotY),
+                            static_cast<float>(it->box.w), static_cast<float>(it->box.h));
             const AffineTransform cutWorld = it->world * parts.cut->getNodeToParentTransform();
             for (Node* child : parts.cut->getChildren()) {
-                drawSpriteQuad(*this, static_cast<Sprite*>(child),
-                               cutWorld * child->getNodeToParentTransform(), 255);
+                drawSpriteQuadIn(*this, static_cast<Sprite*>(child),
+                                 toAtlas * (cutWorld * child->getNodeToParentTransform()), shift, slot);
             }
-            flush();
         }
-        _passes.back().scissors.clear();
+        atlas.worldToPixels = toAtlas;
         popStencil();
         for (auto it = group; it != pending.end(); ++it) {
             CutOutParts parts;
