@@ -171,6 +171,38 @@ TEST_F(RenderTest, ScissorBoxesNestAndEachCutsTheOnesInsideIt)
     EXPECT_TRUE(colourNear(picture.at(190, 5), kGreen));
 }
 
+TEST_F(RenderTest, WhatAScissorBoxHoldsWhollyBatchesWithWhatIsDrawnAfterIt)
+{
+    renderer->addSubtreeDrawer([](Renderer& r, Node* node, const AffineTransform& world) {
+        if (node->getTag() != 7) {
+            return false;
+        }
+        r.pushScissor(Rect(0, 0, node->getContentSize().width, node->getContentSize().height), world);
+        r.drawSubtree(node, world);
+        r.popScissor();
+        return true;
+    });
+    for (const bool crossing : {false, true}) {
+        SCOPED_TRACE(crossing);
+        Scene* scene = newScene();
+        Node* clip = Node::create();
+        clip->setTag(7);
+        clip->setContentSize(Size(100, 100));
+        clip->setPosition(20, 20); // x 20..120, y 20..120
+        scene->addChild(clip);
+        // Inside the box, or reaching past its right edge to x 140.
+        clip->addChild(box(kRed, 30, 30, crossing ? 90 : 40, 40));
+        scene->addChild(box(kGreen, 150, 0, 50, 10));
+
+        const Picture picture = draw();
+        EXPECT_TRUE(colourNear(picture.at(60, 70), kRed));
+        EXPECT_TRUE(colourNear(picture.at(130, 70), kBlack)) << "cut by the box";
+        EXPECT_TRUE(colourNear(picture.at(190, 5), kGreen));
+        // Both boxes in one call, unless the box in force had to cut the first.
+        EXPECT_EQ(renderer->getFrameStatistics().drawCalls, crossing ? 2u : 1u);
+    }
+}
+
 TEST_F(RenderTest, ARenderTargetDrawnMidFrameShowsWhatWentIntoItAndTheFrameGoesOn)
 {
     std::unique_ptr<RenderTarget> target = RenderTarget::create(*renderer, 50, 50);

@@ -124,6 +124,10 @@ void DrawQueue::add(uint32_t texture, const BlendState& blend, const Vertex* ver
     // Rasterising covers pixels whose centres fall inside a triangle, so the vertices'
     // box widened by a pixel holds every pixel the group can touch.
     const Box box{bounds.minX - 1.0f, bounds.minY - 1.0f, bounds.maxX + 1.0f, bounds.maxY + 1.0f};
+    _runBounds = _used == 0
+                     ? bounds
+                     : Box{std::min(_runBounds.minX, bounds.minX), std::min(_runBounds.minY, bounds.minY),
+                           std::max(_runBounds.maxX, bounds.maxX), std::max(_runBounds.maxY, bounds.maxY)};
 
     if (bandCount > 0) {
         // A batch of its own, drawn through its bands only.

@@ -105,6 +105,11 @@ public:
     // `clip` is the state the run is drawn under; bands are cut by its box.
     SubmitResult submit(GLPrograms& programs, const float (&toClip)[4], float threshold, const Clip& clip);
     bool empty() const { return _used == 0; }
+    // The scissor box (target pixels) the queued run is drawn under, which the renderer
+    // sets; and the box of every group's vertices queued in it.
+    void setRunClip(const Box& box) { _runClip = box; }
+    const Box& runClip() const { return _runClip; }
+    const Box& runBounds() const { return _runBounds; }
     // Forgets everything queued (it would be drawn over entirely).
     void discard() { _used = 0; }
     // A buffer of `count` vertices for the caller to fill and hand to add(); it stays
@@ -141,6 +146,8 @@ private:
     std::vector<Vertex> _scratch;
     std::vector<Vertex> _allVertices;
     std::vector<uint16_t> _allIndices;
+    Box _runClip{};
+    Box _runBounds{};
     uint32_t _vertexBuffer = 0;
     uint32_t _indexBuffer = 0;
 };

@@ -317,6 +317,12 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
         ++_frameStats.nodesCulled;
         return true;
     }
+    // Held to the clip by its corners, which is exact for whole pixels shown texel for
+    // texel: the clip then cuts nothing of it, and it can batch across the clip's edge.
+    const int x0 = std::max(box.x, clip.x);
+    const int y0 = std::max(box.y, clip.y);
+    const int x1 = std::min(box.x + box.w, clip.x + clip.w);
+    const int y1 = std::min(box.y + box.h, clip.y + clip.h);
     const AffineTransform toWorld = framePass.worldToPixels.inverse();
     const auto corner = [&](int x, int y) {
         return toWorld.apply(Vec2(static_cast<float>(x), static_cast<float>(y)));
@@ -333,15 +339,15 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
         }
         const int slotX = (entry.slot % kPairColumns) * 2 * kSlotSize + layer * kSlotSize;
         const int slotY = (entry.slot / kPairColumns) * kSlotSize;
-        const float u0 = static_cast<float>(slotX) / kAtlasWidth;
-        const float v0 = static_cast<float>(slotY) / kAtlasHeight;
-        const float u1 = static_cast<float>(slotX + box.w) / kAtlasWidth;
-        const float v1 = static_cast<float>(slotY + box.h) / kAtlasHeight;
+        const float u0 = static_cast<float>(slotX + x0 - box.x) / kAtlasWidth;
+        const float v0 = static_cast<float>(slotY + y0 - box.y) / kAtlasHeight;
+        const float u1 = static_cast<float>(slotX + x1 - box.x) / kAtlasWidth;
+        const float v1 = static_cast<float>(slotY + y1 - box.y) / kAtlasHeight;
         const Color4B colour(255, 255, 255, alpha);
-        const DrawVertex quad[4] = {{corner(box.x, box.y + box.h), Vec2(u0, v1), colour},
-                                    {corner(box.x + box.w, box.y + box.h), Vec2(u1, v1), colour},
-                                    {corner(box.x, box.y), Vec2(u0, v0), colour},
-                                    {corner(box.x + box.w, box.y), Vec2(u1, v0), colour}};
+        const DrawVertex quad[4] = {{corner(x0, y1), Vec2(u0, v1), colour},
+                                    {corner(x1, y1), Vec2(u1, v1), colour},
+                                    {corner(x0, y0), Vec2(u0, v0), colour},
+                                    {corner(x1, y0), Vec2(u1, v0), colour}};
         static constexpr uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
         queue(cache.atlasTexture, BlendState::NORMAL, AffineTransform::IDENTITY, quad, 4, kIndices, 6, false);
     }

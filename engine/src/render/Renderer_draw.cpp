@@ -58,6 +58,19 @@ bool addsColour(const BlendState& blend)
     return !blend.enabled || blend.src != kGlZero || blend.srcAlpha != kGlZero;
 }
 
+bool sameBox(const DrawQueue::Box& a, const DrawQueue::Box& b)
+{
+    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+}
+
+// Whether every pixel centre vertices in `inner` can cover lies in `outer`, a box of
+// whole pixels: centres lie half a pixel inside its edges.
+bool holds(const DrawQueue::Box& outer, const DrawQueue::Box& inner)
+{
+    return inner.minX > outer.minX - 0.5f && inner.minY > outer.minY - 0.5f &&
+           inner.maxX < outer.maxX + 0.5f && inner.maxY < outer.maxY + 0.5f;
+}
+
 uint8_t premultiplied(uint8_t channel, uint8_t alpha)
 {
     return static_cast<uint8_t>((static_cast<unsigned>(channel) * alpha + 127u) / 255u);
@@ -359,6 +372,26 @@ void Renderer::queue(uint32_t texture, const BlendState& blend, const AffineTran
         ++_frameStats.offscreenDraws;
         return;
     }
+    // A run is drawn under one scissor box, and any box that cuts none of its draws
+    // gives the same pixels. A draw under another box than the run's joins the run when
+    // neither box cuts it, or when no box cuts the run so far and the box in force cuts
+    // neither (the run goes on under that one): what a scroll view shows wholly inside
+    // its box then batches with what is drawn after it. Any other draw ends the run.
+    const DrawQueue::Box inForce{area.minX, area.minY, area.maxX, area.maxY};
+    if (!_queue->empty() && !sameBox(_queue->runClip(), inForce)) {
+        const DrawQueue::Box& runBounds = _queue->runBounds();
+        if (holds(inForce, bounds) && holds(inForce, runBounds) && holds(_queue->runClip(), runBounds)) {
+            _queue->setRunClip(inForce);
+        } else if (!holds(inForce, bounds) || !holds(_queue->runClip(), bounds)) {
+            flush();
+            queue(texture, blend, nodeToWorld, vertices, vertexCount, indices, indexCount, replaces,
+                  shownTexels);
+            return;
+        }
+    }
+    if (_queue->empty()) {
+        _queue->setRunClip(inForce);
+    }
     if (pass.target && !pass.writingMask && addsColour(blend)) {
         const float x0 = std::max(area.minX, bounds.minX - 1.0f);
         const float y0 = std::max(area.minY, bounds.minY - 1.0f);
@@ -465,6 +498,12 @@ void Renderer::flush()
     if (_queue->empty() && !clearFrame) {
         return;
     }
+    // The run goes under its own box, which may hold more than the box in force now.
+    const DrawQueue::Box& run = _queue->runClip();
+    const PixelBox box = _queue->empty() ? clipBox(pass)
+                                         : PixelBox{static_cast<int>(run.minX), static_cast<int>(run.minY),
+                                                    static_cast<int>(run.maxX - run.minX),
+                                                    static_cast<int>(run.maxY - run.minY)};
     applyPass(pass);
     if (clearFrame) {
         glDisable(GL_SCISSOR_TEST);
@@ -483,15 +522,14 @@ void Renderer::flush()
         glClear(GL_COLOR_BUFFER_BIT | (pass.stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
         _frameStats.stencilClears += pass.stencilBits > 0 ? 1 : 0;
         _clearPending = false;
-        applyScissor(pass);
         applyStencil(pass);
     }
+    applyScissor(pass, box);
     // Pixels (y down) to clip space; a framebuffer object keeps its top row first.
     const float toClip[4] = {2.0f / static_cast<float>(pass.width),
                              (pass.flipY ? 2.0f : -2.0f) / static_cast<float>(pass.height), -1.0f,
                              pass.flipY ? -1.0f : 1.0f};
     const float threshold = pass.writingMask ? pass.alphaThreshold : 1.0f;
-    const PixelBox box = clipBox(pass);
     DrawQueue::Clip clip;
     clip.x = box.x;
     clip.y = box.y;
@@ -543,7 +581,11 @@ Renderer::PixelBox Renderer::clipBox(const Pass& pass) const
 
 void Renderer::applyScissor(const Pass& pass)
 {
-    const PixelBox box = clipBox(pass);
+    applyScissor(pass, clipBox(pass));
+}
+
+void Renderer::applyScissor(const Pass& pass, const PixelBox& box)
+{
     if (box.x <= 0 && box.y <= 0 && box.x + box.w >= pass.width && box.y + box.h >= pass.height) {
         glDisable(GL_SCISSOR_TEST);
         return;

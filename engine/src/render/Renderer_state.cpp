@@ -52,9 +52,6 @@ void Renderer::popScissor()
         log("Renderer: popScissor without a matching pushScissor");
         return;
     }
-    // A flush may draw the cut-outs' slots in a pass of their own first: the pass is
-    // looked up after it.
-    flush();
     _passes.back().scissors.pop_back();
 }
 

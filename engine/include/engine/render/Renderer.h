@@ -356,6 +356,7 @@ private:
     void flush();
     void applyPass(const Pass& pass);
     void applyScissor(const Pass& pass);
+    void applyScissor(const Pass& pass, const PixelBox& box);
     void applyStencil(const Pass& pass);
     // The box draws are held to now: the target, the scissor box and the mask box of
     // every finished level that is not inverted.
