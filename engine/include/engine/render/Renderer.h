@@ -56,7 +56,8 @@
 // drawTriangles takes a Texture2D (null: plain colour), straight per-vertex colours
 // and either a node's BlendFunc or an exact BlendState (blend modes, separate alpha
 // factors, erase). Draws between two state changes are batched together; scissor,
-// stencil and target changes end a batch run, so they cost a little each.
+// stencil and target changes end a batch run, so they cost a little each, though
+// draws that a scissor box cuts nothing of may share a run with those around it.
 //
 // What lies wholly outside the target, the scissor box in force or the box of the
 // stencil mask in force (not inverted) is not drawn: painters ask `culls` with the box
