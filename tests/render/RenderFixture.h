@@ -113,6 +113,26 @@ struct Picture {
     }
 };
 
+// How far two frames are apart: the largest channel difference, and how many pixels
+// differ by more than `slack`.
+struct Difference {
+    int largest = 0;
+    int beyondSlack = 0;
+};
+inline Difference differenceOf(const Picture& a, const Picture& b, int slack)
+{
+    Difference d;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        int pixel = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            pixel = std::max(pixel, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+        }
+        d.largest = std::max(d.largest, pixel);
+        d.beyondSlack += pixel > slack ? 1 : 0;
+    }
+    return d;
+}
+
 inline ::testing::AssertionResult colourNear(const engine::Color4B& actual, const engine::Color4B& expected,
                                              int tolerance = 6)
 {

@@ -51,25 +51,6 @@ Stage makeStage(Scene* scene)
     return stage;
 }
 
-// The largest channel difference between two frames, and how many pixels differ at all.
-struct Difference {
-    int largest = 0;
-    int pixels = 0;
-};
-Difference differenceOf(const Picture& a, const Picture& b)
-{
-    Difference d;
-    for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        int pixel = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            pixel = std::max(pixel, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
-        }
-        d.largest = std::max(d.largest, pixel);
-        d.pixels += pixel > 0 ? 1 : 0;
-    }
-    return d;
-}
-
 class StillPicturesTest : public RenderTest {
 protected:
     void SetUp() override
@@ -107,13 +88,14 @@ TEST_F(StillPicturesTest, QuadsDrawnTheSameComeFromTheirPicturesFromTheThirdFram
     // no more after.
     EXPECT_EQ(passes, (std::vector<uint32_t>{0, 0, 1, 1, 0}));
     for (int i = 0; i < 5; ++i) {
-        const Difference d = differenceOf(filtered[i], stills[i]);
+        const Difference d = differenceOf(filtered[i], stills[i], 0);
         // The device may round a texture coordinate differently in a picture's pass:
         // a level apart on a pixel here and there, never more.
         EXPECT_LE(d.largest, 1) << "frame " << i;
-        EXPECT_LT(d.pixels, 300) << "frame " << i;
+        EXPECT_LT(d.beyondSlack, 300) << "frame " << i;
     }
-    EXPECT_EQ(differenceOf(filtered[0], stills[0]).pixels, 0) << "the first frames are drawn as they come";
+    EXPECT_EQ(differenceOf(filtered[0], stills[0], 0).beyondSlack, 0)
+        << "the first frames are drawn as they come";
 }
 
 TEST_F(StillPicturesTest, WhatMovesOrChangesIsDrawnAsItComesAndShowsItsNewPixelsAtOnce)
@@ -132,7 +114,7 @@ TEST_F(StillPicturesTest, WhatMovesOrChangesIsDrawnAsItComesAndShowsItsNewPixels
     // Only the backdrop becomes a still, on the third frame; the new one is not yet one.
     EXPECT_EQ(passes, (std::vector<uint32_t>{0, 0, 1, 0, 0, 0, 0}));
     for (int i = 0; i < 7; ++i) {
-        EXPECT_LE(differenceOf(filtered[i], stills[i]).largest, 1) << "frame " << i;
+        EXPECT_LE(differenceOf(filtered[i], stills[i], 0).largest, 1) << "frame " << i;
     }
     other->release();
 }
