@@ -14,6 +14,9 @@
 // per process).
 //   build/bench/scene_frames            all scenes
 //   build/bench/scene_frames NAME...    only those (the names of `story --list-scenes`)
+//   build/bench/scene_frames --still-pictures [NAME...]
+//                                       as a software rasteriser draws them, still
+//                                       pictures on (their passes and pixels counted)
 #include "desktop/DesktopApp.h"
 #include "desktop/Options.h"
 #include "desktop/SceneDirectory.h"
@@ -58,7 +61,7 @@ struct Frame {
 };
 
 // In the child: plays the scene, writing each of its frames to `out`; the run's exit code.
-int playScene(const Row& row, int out)
+int playScene(const Row& row, bool stillPictures, int out)
 {
     const desktop::SceneDirectory::Entry* entry = desktop::SceneDirectory::find(row.scene);
     if (!entry) {
@@ -80,9 +83,9 @@ int playScene(const Row& row, int out)
     }
     options.headless = true;
     options.drawEveryFrame = true;
-    // What a phone's GPU is asked: still pictures spare a software rasteriser its
-    // filtering and are never used on a GPU.
-    options.noStillPictures = true;
+    // What a phone's GPU is asked, unless told otherwise: still pictures spare a
+    // software rasteriser its filtering and are never used on a GPU.
+    options.noStillPictures = !stillPictures;
     options.quiet = true;
     uint64_t drawn = 0;
     engine::Renderer::setFrameListener([out, shows, &drawn](const engine::FrameStatistics& stats) {
@@ -106,7 +109,7 @@ int playScene(const Row& row, int out)
     return code;
 }
 
-std::vector<Frame> framesOf(const Row& row, int* code)
+std::vector<Frame> framesOf(const Row& row, bool stillPictures, int* code)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -117,7 +120,7 @@ std::vector<Frame> framesOf(const Row& row, int* code)
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        const int result = playScene(row, fds[1]);
+        const int result = playScene(row, stillPictures, fds[1]);
         close(fds[1]);
         std::fflush(nullptr);
         _exit(result);
@@ -165,10 +168,12 @@ template <typename Figure> double worstAt(const std::vector<Frame>& frames, Figu
 
 int main(int argc, char** argv)
 {
+    const bool stillPictures = argc > 1 && std::string(argv[1]) == "--still-pictures";
+    const int firstName = stillPictures ? 2 : 1;
     std::vector<const Row*> rows;
     for (const Row& row : kRows) {
-        bool wanted = argc < 2;
-        for (int i = 1; i < argc; ++i) {
+        bool wanted = argc <= firstName;
+        for (int i = firstName; i < argc; ++i) {
             wanted = wanted || row.scene == std::string(argv[i]) || row.label == std::string(argv[i]);
         }
         if (wanted) {
@@ -181,7 +186,7 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const Row* row : rows) {
         int code = 0;
-        const std::vector<Frame> frames = framesOf(*row, &code);
+        const std::vector<Frame> frames = framesOf(*row, stillPictures, &code);
         if (frames.empty()) {
             std::printf("%-13s no frames (exit code %d)\n", row->label, code);
             ++failures;
