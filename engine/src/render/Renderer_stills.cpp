@@ -10,8 +10,9 @@
 // nothing, so there the renderer draws as it always has.
 //
 // A quad becomes a still on the third frame in a row it is drawn unchanged (one a
-// frame at most), so what moves is never drawn twice; a still not drawn for half a second lets go of its
-// picture, and the pictures together hold at most four frames' worth of pixels.
+// frame at most), so what moves is never drawn twice; a still not drawn for half a
+// second lets go of its picture, and the pictures together hold at most four frames'
+// worth of pixels (32 MB at most).
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
@@ -35,8 +36,9 @@ constexpr int kMinPixels = 256 * 256;
 constexpr uint64_t kFramesBeforeStill = 3;
 // A still not drawn for this many frames lets go of its picture.
 constexpr uint64_t kForgetAfterFrames = 30;
-// What the pictures may hold, in frames of pixels.
+// What the pictures may hold: four frames of pixels, and 32 MB at most on a large window.
 constexpr uint64_t kFramesOfPixels = 4;
+constexpr uint64_t kMostPixels = 8u * 1024u * 1024u;
 // Quads remembered at once, stills or not yet.
 constexpr size_t kMaxEntries = 24;
 
@@ -176,7 +178,8 @@ bool Renderer::drawStill(Texture2D* texture, const BlendState& blend, const Affi
             return false;
         }
         const uint64_t area = static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
-        const uint64_t budget = kFramesOfPixels * static_cast<uint64_t>(pass.width) * pass.height;
+        const uint64_t budget =
+            std::min(kMostPixels, kFramesOfPixels * static_cast<uint64_t>(pass.width) * pass.height);
         while (cache.heldPixels + area > budget) {
             // Room is made by the still drawn least lately, not one of this frame.
             StillCache::Entry* oldest = nullptr;
