@@ -29,6 +29,9 @@ set(STORY_DEPS_JOBS 4 CACHE STRING "Parallel jobs for each pinned library's buil
 set(STORY_CA_PATH /system/etc/security/cacerts CACHE STRING "Default CA folder of libcurl built from source")
 
 set(STORY_DEPS_PREFIX ${CMAKE_BINARY_DIR}/_deps/prefix)
+# The pins this configure built, and in how long (./test prints them): none of an
+# earlier configure's.
+file(REMOVE ${CMAKE_BINARY_DIR}/_deps/build-times.txt)
 list(APPEND CMAKE_PREFIX_PATH ${STORY_DEPS_PREFIX})
 if(CMAKE_CROSSCOMPILING)
   list(APPEND CMAKE_FIND_ROOT_PATH ${STORY_DEPS_PREFIX})
