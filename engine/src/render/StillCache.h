@@ -24,8 +24,8 @@ struct Renderer::StillCache {
         // The quad as it came, for drawing it into the picture.
         uint32_t source = 0;
         AffineTransform nodeToWorld;
-        DrawVertex corners[4];
-        uint16_t indices[6];
+        DrawVertex corners[4]{};
+        uint16_t indices[6]{};
     };
     std::vector<Entry> entries;
     std::vector<float> key;     // scratch
