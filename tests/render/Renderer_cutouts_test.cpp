@@ -210,6 +210,36 @@ TEST_F(CutOutTest, APieceMovingFromFrameToFrameIsDrawnTheUsualWayAndCachedOnceAt
     EXPECT_LE(differenceOf(reference, cached, 2).beyondSlack, 3);
 }
 
+TEST_F(CutOutTest, APieceOnTheMoveGoesIntoTheAtlasWithOthersWhenTheAtlasIsDrawnAnyway)
+{
+    std::vector<Sprite*> pieces = makeRows(newScene(), 3, false);
+    draw();
+    draw();
+    const uint32_t atRest = renderer->getFrameStatistics().drawCalls;
+    Sprite* moving = pieces[1];
+    for (int i = 0; i < 2; ++i) {
+        moving->setPosition(moving->getPosition() + Vec2(3.3f, 0));
+        draw();
+    }
+    EXPECT_GT(renderer->getFrameStatistics().drawCalls, atRest + 1) << "on the move, through the stencil";
+    // On the move, while the piece before it changes once: both go into the atlas.
+    pieces[0]->setPosition(pieces[0]->getPosition() + Vec2(0, 2));
+    moving->setPosition(moving->getPosition() + Vec2(3.3f, 0));
+    const Picture joined = draw();
+    const FrameStatistics& stats = renderer->getFrameStatistics();
+    EXPECT_EQ(stats.targetPasses, 1u);
+    // The pieces from the atlas as at rest, and its masks, pictures and frames: no
+    // stencil level in the frame.
+    EXPECT_EQ(stats.drawCalls, atRest + 3u);
+
+    const std::vector<Vec2> places = {pieces[0]->getPosition(), moving->getPosition()};
+    std::vector<Sprite*> usualWay = makeRows(newScene(), 3, true);
+    usualWay[0]->setPosition(places[0]);
+    usualWay[1]->setPosition(places[1]);
+    const Difference d = differenceOf(draw(), joined, 2);
+    EXPECT_LE(d.beyondSlack, 3) << "largest difference " << d.largest;
+}
+
 TEST_F(CutOutTest, PiecesChangingInOneFrameGoIntoTheAtlasInTheSameDrawCallsHoweverManyThereAre)
 {
     for (const int count : {1, 2, 6}) {

@@ -7,8 +7,9 @@
 // with one quad sampled texel for texel, at the opacity of its part: the same
 // arithmetic as drawing the part itself over what is below, so a cut-out fading out
 // stays cached. Cut-outs at rest batch together and need no stencil. One that changes
-// otherwise from frame to frame (dragged, turning) is drawn the usual way, as is one
-// too large for a slot or any cut-out while the atlas cannot be made.
+// otherwise from frame to frame (dragged, turning) is drawn the usual way, unless the
+// atlas is drawn in that frame for others already; so is one too large for a slot,
+// and any cut-out while the atlas cannot be made.
 //
 // What a cut-out looks like is summed up in a signature (every place, picture, frame
 // rectangle, colour and blend that goes into drawing it, all but the opacities of
@@ -246,8 +247,11 @@ bool Renderer::drawCutOut(Node* node, const AffineTransform& nodeToWorld)
     }
     entry.seen = cache.signature;
     entry.seenFrame = frame;
-    if (!held && moving) {
-        return false; // drawn the usual way
+    // On the move: drawn the usual way, unless the atlas is drawn in this frame anyway;
+    // then it goes in with the others, which costs no pass more and spares the frame a
+    // stencil level and its three calls.
+    if (!held && moving && cache.pending.empty()) {
+        return false;
     }
     if (!held) {
         // What can show: the frame, and the mask (the picture shows only inside it).
