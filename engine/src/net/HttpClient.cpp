@@ -17,9 +17,6 @@
 namespace engine {
 namespace {
 
-HttpClient* s_instance = nullptr;
-HttpClient::SendObserver s_sendObserver;
-
 const char* methodName(HttpRequest::Type type)
 {
     return type == HttpRequest::Type::POST ? "POST" : "GET";
@@ -127,23 +124,6 @@ void HttpClient::Exchange::finish(CURL* easy, CURLcode result)
     }
 }
 
-HttpClient* HttpClient::getInstance()
-{
-    // The client is left to the process at exit (its requests may hold objects that
-    // are already gone); its worker stops there by itself.
-    if (s_instance == nullptr) {
-        s_instance = new HttpClient();
-    }
-    return s_instance;
-}
-
-void HttpClient::destroyInstance()
-{
-    HttpClient* client = s_instance;
-    s_instance = nullptr;
-    delete client;
-}
-
 HttpClient::HttpClient() : _alive(std::make_shared<char>(0))
 {
     auto post = [client = this, alive = std::weak_ptr<char>(_alive),
@@ -170,30 +150,13 @@ HttpClient::~HttpClient()
     _worker.reset();
 }
 
-void HttpClient::setSendObserver(SendObserver observer)
-{
-    s_sendObserver = std::move(observer);
-}
-
-void HttpClient::setTimeoutForConnect(int seconds)
-{
-    _connectTimeout = std::max(1, seconds);
-}
-
-void HttpClient::setTimeoutForRead(int seconds)
-{
-    _readTimeout = std::max(1, seconds);
-}
-
 void HttpClient::send(HttpRequest* request)
 {
     if (request == nullptr) {
         log("HttpClient: send without a request ignored");
         return;
     }
-    if (s_sendObserver) {
-        s_sendObserver(*request);
-    }
+    observeSend(*request);
     auto exchange = std::make_unique<Exchange>(request);
     exchange->type = request->getRequestType();
     exchange->url = request->getUrl();

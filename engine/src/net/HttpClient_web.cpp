@@ -21,9 +21,6 @@ class CurlMultiWorker {};
 
 namespace {
 
-HttpClient* s_instance = nullptr;
-HttpClient::SendObserver s_sendObserver;
-
 const char* methodName(HttpRequest::Type type)
 {
     return type == HttpRequest::Type::POST ? "POST" : "GET";
@@ -46,41 +43,11 @@ struct HttpClient::Exchange {
     std::string error;
 };
 
-HttpClient* HttpClient::getInstance()
-{
-    if (s_instance == nullptr) {
-        s_instance = new HttpClient();
-    }
-    return s_instance;
-}
-
-void HttpClient::destroyInstance()
-{
-    HttpClient* client = s_instance;
-    s_instance = nullptr;
-    delete client;
-}
-
 HttpClient::HttpClient() : _alive(std::make_shared<char>(0)) {}
 
 HttpClient::~HttpClient()
 {
     _alive.reset();
-}
-
-void HttpClient::setSendObserver(SendObserver observer)
-{
-    s_sendObserver = std::move(observer);
-}
-
-void HttpClient::setTimeoutForConnect(int seconds)
-{
-    _connectTimeout = std::max(1, seconds);
-}
-
-void HttpClient::setTimeoutForRead(int seconds)
-{
-    _readTimeout = std::max(1, seconds);
 }
 
 void HttpClient::send(HttpRequest* request)
@@ -89,9 +56,7 @@ void HttpClient::send(HttpRequest* request)
         log("HttpClient: send without a request ignored");
         return;
     }
-    if (s_sendObserver) {
-        s_sendObserver(*request);
-    }
+    observeSend(*request);
     auto exchange = std::make_shared<Exchange>(request);
     exchange->type = request->getRequestType();
     exchange->url = request->getUrl();

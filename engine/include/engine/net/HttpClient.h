@@ -62,6 +62,8 @@ private:
 
     HttpClient();
     ~HttpClient();
+    // Tells the send observer, if there is one.
+    static void observeSend(HttpRequest& request);
     void deliver(Exchange& exchange);
 
     int _connectTimeout = kDefaultConnectTimeoutSeconds;
