@@ -1,5 +1,5 @@
 // The renderer's state that node drawers push and pop: scissor boxes, stencil levels
-// and render targets, each a pass of its own.
+// and render targets, each a pass of its own; and how a pass's state is set on the device.
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
@@ -196,6 +196,83 @@ void Renderer::endTarget()
     if (!_passes.empty()) {
         applyPass(_passes.back());
     }
+}
+
+void Renderer::applyPass(const Pass& pass)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+    glViewport(pass.originX, pass.originY, pass.width, pass.height);
+    applyScissor(pass);
+    applyStencil(pass);
+}
+
+Renderer::PixelBox Renderer::clipBox(const Pass& pass) const
+{
+    PixelBox box = pass.scissors.empty() ? PixelBox{0, 0, pass.width, pass.height} : pass.scissors.back();
+    // A level being written is not a clip yet; a level the target cannot hold clips nothing.
+    const int finished = pass.writingMask ? pass.stencilLevels - 1 : pass.stencilLevels;
+    const int held = std::min(finished, std::min(pass.stencilBits, kMaxStencilLevels));
+    for (int level = 0; level < held; ++level) {
+        if (pass.stencilInverted & (1u << level)) {
+            continue;
+        }
+        const PixelBox& mask = pass.maskBoxes[level];
+        const int x0 = std::max(box.x, mask.x);
+        const int y0 = std::max(box.y, mask.y);
+        const int x1 = std::min(box.x + box.w, mask.x + mask.w);
+        const int y1 = std::min(box.y + box.h, mask.y + mask.h);
+        box = PixelBox{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return box;
+}
+
+void Renderer::applyScissor(const Pass& pass)
+{
+    applyScissor(pass, clipBox(pass));
+}
+
+void Renderer::applyScissor(const Pass& pass, const PixelBox& box)
+{
+    if (box.x <= 0 && box.y <= 0 && box.x + box.w >= pass.width && box.y + box.h >= pass.height) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(pass.originX + box.x, pass.originY + (pass.flipY ? box.y : pass.height - box.y - box.h), box.w,
+              box.h);
+}
+
+void Renderer::applyStencil(const Pass& pass)
+{
+    const int levels = std::min(pass.stencilLevels, std::min(pass.stencilBits, kMaxStencilLevels));
+    if (pass.writingMask) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        if (pass.stencilLevels > levels) {
+            // A level the target cannot hold: its mask draws leave nothing behind.
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0);
+            glStencilFunc(GL_NEVER, 0, 0);
+            return;
+        }
+        const GLuint bit = 1u << (levels - 1);
+        const GLuint outer = bit - 1;
+        const GLuint ref = outer & ~pass.stencilInverted;
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(ref | bit), outer);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glStencilMask(bit);
+        return;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (levels == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    const GLuint mask = (1u << levels) - 1;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(mask & ~pass.stencilInverted), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0);
 }
 
 } // namespace engine
