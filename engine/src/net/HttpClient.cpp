@@ -6,6 +6,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
 #include "net/CurlMultiWorker.h"
+#include "net/HttpOutcome.h"
 
 #include <curl/curl.h>
 
@@ -15,26 +16,13 @@
 #include <vector>
 
 namespace engine {
-namespace {
-
-const char* methodName(HttpRequest::Type type)
-{
-    return type == HttpRequest::Type::POST ? "POST" : "GET";
-}
-
-} // namespace
-
 // One request on its way: a copy of what to send, the transfer while it runs, and
 // the outcome. It owns one reference to the request, so it must be destroyed on the
 // main thread: the worker only ever hands it on (to the main thread's queue, or back
 // to its own queue when stopping), never destroys it.
-struct HttpClient::Exchange final : CurlMultiWorker::Job {
-    explicit Exchange(HttpRequest* sent) : request(sent) { request->retain(); }
-    ~Exchange() override
-    {
-        curl_slist_free_all(headerList);
-        request->release();
-    }
+struct HttpClient::Exchange final : CurlMultiWorker::Job, HttpClient::Outcome {
+    explicit Exchange(HttpRequest* sent) : Outcome(sent) {}
+    ~Exchange() override { curl_slist_free_all(headerList); }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
@@ -43,9 +31,6 @@ struct HttpClient::Exchange final : CurlMultiWorker::Job {
     void finish(CURL* easy, CURLcode result) override;
     static size_t collectBody(char* data, size_t size, size_t count, void* user);
 
-    HttpRequest* request;
-    HttpRequest::Type type = HttpRequest::Type::GET;
-    std::string url;
     std::vector<char> body;
     std::vector<std::string> headers;
     long connectTimeout = kDefaultConnectTimeoutSeconds;
@@ -55,11 +40,6 @@ struct HttpClient::Exchange final : CurlMultiWorker::Job {
     curl_slist* headerList = nullptr;
     char curlError[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
-
-    bool succeeded = false;
-    long code = HttpResponse::kNoStatus;
-    std::vector<char> data;
-    std::string error;
 };
 
 size_t HttpClient::Exchange::collectBody(char* data, size_t size, size_t count, void* user)
@@ -168,25 +148,6 @@ void HttpClient::send(HttpRequest* request)
     exchange->connectTimeout = _connectTimeout;
     exchange->readTimeout = _readTimeout;
     _worker->add(std::move(exchange));
-}
-
-void HttpClient::deliver(Exchange& exchange)
-{
-    if (!exchange.succeeded) {
-        log("HttpClient: %s %s failed: %s", methodName(exchange.type), exchange.url.c_str(),
-            exchange.error.c_str());
-    }
-    auto* response = new HttpResponse(exchange.request);
-    response->setSucceed(exchange.succeeded);
-    response->setResponseCode(exchange.code);
-    response->setResponseData(std::move(exchange.data));
-    response->setErrorBuffer(exchange.error);
-    // A copy: the callback may drop the last other reference to its request.
-    const HttpRequest::ResponseCallback callback = exchange.request->getResponseCallback();
-    if (callback) {
-        callback(this, response);
-    }
-    response->release();
 }
 
 } // namespace engine

@@ -1,6 +1,10 @@
 // What the two backends of HttpClient (libcurl, and a browser page's fetch) have in
-// common: the one instance, the send observer and the time-outs.
+// common: the one instance, the send observer, the time-outs and the delivery of an
+// answer.
 #include "engine/net/HttpClient.h"
+
+#include "engine/base/Log.h"
+#include "net/HttpOutcome.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,6 +54,25 @@ void HttpClient::setTimeoutForConnect(int seconds)
 void HttpClient::setTimeoutForRead(int seconds)
 {
     _readTimeout = std::max(1, seconds);
+}
+
+void HttpClient::deliver(Outcome& outcome)
+{
+    if (!outcome.succeeded) {
+        log("HttpClient: %s %s failed: %s", httpMethodName(outcome.type), outcome.url.c_str(),
+            outcome.error.c_str());
+    }
+    auto* response = new HttpResponse(outcome.request);
+    response->setSucceed(outcome.succeeded);
+    response->setResponseCode(outcome.code);
+    response->setResponseData(std::move(outcome.data));
+    response->setErrorBuffer(outcome.error);
+    // A copy: the callback may drop the last other reference to its request.
+    const HttpRequest::ResponseCallback callback = outcome.request->getResponseCallback();
+    if (callback) {
+        callback(this, response);
+    }
+    response->release();
 }
 
 } // namespace engine

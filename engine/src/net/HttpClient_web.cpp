@@ -9,6 +9,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/timing/Scheduler.h"
 #include "net/FetchTransfer_web.h"
+#include "net/HttpOutcome.h"
 
 #include <algorithm>
 #include <string>
@@ -19,28 +20,9 @@ namespace engine {
 // The libcurl backend's worker; the browser needs none, so the client's member stays empty.
 class CurlMultiWorker {};
 
-namespace {
-
-const char* methodName(HttpRequest::Type type)
-{
-    return type == HttpRequest::Type::POST ? "POST" : "GET";
-}
-
-} // namespace
-
-struct HttpClient::Exchange {
-    explicit Exchange(HttpRequest* request) : request(request) { request->retain(); }
-    ~Exchange() { request->release(); }
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-
-    HttpRequest* request;
-    HttpRequest::Type type = HttpRequest::Type::GET;
-    std::string url;
-    bool succeeded = false;
-    long code = HttpResponse::kNoStatus;
-    std::vector<char> data;
-    std::string error;
+// The browser keeps the transfer; the client keeps only what every backend keeps.
+struct HttpClient::Exchange : HttpClient::Outcome {
+    using Outcome::Outcome;
 };
 
 HttpClient::HttpClient() : _alive(std::make_shared<char>(0)) {}
@@ -74,7 +56,7 @@ void HttpClient::send(HttpRequest* request)
         return;
     }
     FetchTransfer::Params params;
-    params.method = methodName(exchange->type);
+    params.method = httpMethodName(exchange->type);
     params.url = exchange->url;
     if (exchange->type == HttpRequest::Type::POST) {
         params.body.assign(request->getRequestData(),
@@ -98,24 +80,6 @@ void HttpClient::send(HttpRequest* request)
         exchange->data = std::move(result.body);
         post();
     });
-}
-
-void HttpClient::deliver(Exchange& exchange)
-{
-    if (!exchange.succeeded) {
-        log("HttpClient: %s %s failed: %s", methodName(exchange.type), exchange.url.c_str(),
-            exchange.error.c_str());
-    }
-    auto* response = new HttpResponse(exchange.request);
-    response->setSucceed(exchange.succeeded);
-    response->setResponseCode(exchange.code);
-    response->setResponseData(std::move(exchange.data));
-    response->setErrorBuffer(exchange.error);
-    const HttpRequest::ResponseCallback callback = exchange.request->getResponseCallback();
-    if (callback) {
-        callback(this, response);
-    }
-    response->release();
 }
 
 } // namespace engine

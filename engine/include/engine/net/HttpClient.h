@@ -58,13 +58,14 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
 private:
-    struct Exchange;
+    struct Exchange; // a backend's
+    struct Outcome;  // every backend's part of it
 
     HttpClient();
     ~HttpClient();
     // Tells the send observer, if there is one.
     static void observeSend(HttpRequest& request);
-    void deliver(Exchange& exchange);
+    void deliver(Outcome& outcome);
 
     int _connectTimeout = kDefaultConnectTimeoutSeconds;
     int _readTimeout = kDefaultReadTimeoutSeconds;
