@@ -131,17 +131,20 @@ bool Renderer::drawStill(Texture2D* texture, const BlendState& blend, const Affi
     }
     addFloats(&cache.key, indices, 6 * sizeof(uint16_t));
 
-    // Those not drawn lately go first, with their pictures.
+    // Those not drawn lately go first, with their pictures: once a frame.
     auto& entries = cache.entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const StillCache::Entry& e) {
-                                     const bool forgotten = e.lastFrame + kForgetAfterFrames < frame;
-                                     if (forgotten && e.picture) {
-                                         cache.heldPixels -= static_cast<uint64_t>(e.box.w) * e.box.h;
-                                     }
-                                     return forgotten;
-                                 }),
-                  entries.end());
+    if (cache.sweptFrame != frame) {
+        cache.sweptFrame = frame;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const StillCache::Entry& e) {
+                                         const bool forgotten = e.lastFrame + kForgetAfterFrames < frame;
+                                         if (forgotten && e.picture) {
+                                             cache.heldPixels -= static_cast<uint64_t>(e.box.w) * e.box.h;
+                                         }
+                                         return forgotten;
+                                     }),
+                      entries.end());
+    }
     auto found = std::find_if(entries.begin(), entries.end(),
                               [&](const StillCache::Entry& e) { return sameKey(e.key, cache.key); });
     if (found == entries.end()) {

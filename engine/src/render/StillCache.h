@@ -28,10 +28,11 @@ struct Renderer::StillCache {
         uint16_t indices[6]{};
     };
     std::vector<Entry> entries;
-    std::vector<float> key;     // scratch
-    uint64_t heldPixels = 0;    // in the pictures made
-    bool pending = false;       // a picture waits to be drawn before the frame's run goes
-    uint64_t madeFrame = ~0ull; // the frame the last picture was made in
+    std::vector<float> key;      // scratch
+    uint64_t heldPixels = 0;     // in the pictures made
+    bool pending = false;        // a picture waits to be drawn before the frame's run goes
+    uint64_t madeFrame = ~0ull;  // the frame the last picture was made in
+    uint64_t sweptFrame = ~0ull; // the frame the forgotten were last let go in
     bool failed = false;
     std::unique_ptr<DrawQueue> queue; // the pictures'
 };
